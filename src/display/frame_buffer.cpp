@@ -1,0 +1,7 @@
+#include "display/frame_buffer.h"
+
+namespace display {
+
+void FrameBuffer::DrawGround() {}
+
+}  // namespace display

@@ -1,0 +1,49 @@
+// Access to the FM chip's registers through its two ports.
+//
+// A register write is a pair: the register number to the address port 0x388, then the byte to
+// the data port 0x389, each followed by the settle pause that the chip needs before its next
+// access (at least 3.3 us after the address and 23 us after the data on a YM3812; the program
+// uses one uncalibrated loop for both). The registers are write-only, so a "read" of one gives 0.
+#pragma once
+
+#include "control/shared_cells.h"
+#include "machine/machine.h"
+
+namespace fm {
+
+using program::Number;
+
+inline constexpr std::uint16_t kAddressPort = 0x388;
+inline constexpr std::uint16_t kDataPort = 0x389;
+
+inline constexpr Number kRegisterVoice0KeyBlock = 0xB0;  // key-on 0x20, block 0x1C, fnum high 0x03
+inline constexpr int kKeyOnBit = 0x20;
+
+class RegisterAccess {
+ public:
+  RegisterAccess(machine::Machine& machine, program::SharedCells& shared)
+      : machine_(machine), shared_(shared) {}
+
+  // Register regIndex := regValue.
+  void FmWriteRegister();
+  // The pause after every port write: a counted loop of 11 empty passes.
+  void FmSettleDelay();
+  // Selects regIndex and reads the data port once; leaves regValue at 0.
+  void FmReadRegister();
+  // Registers 0xFF down to 0x00 := 0.
+  void FmSilenceAll();
+  // Clears and sets voice 0's key-on bit by read-modify-write of register 0xB0.
+  void FmKeyOff();
+  void FmKeyOn();
+
+  // The settle loop's cells: counter, limit and step of the counted loop.
+  Number settleCounter = 0;
+  Number settleLimit = 0;
+  Number settleStep = 0;
+
+ private:
+  machine::Machine& machine_;
+  program::SharedCells& shared_;
+};
+
+}  // namespace fm

@@ -1,0 +1,7 @@
+#include "fm/register_programme.h"
+
+namespace fm {
+
+void RegisterProgramme::LoadRegisterProgramme() {}
+
+}  // namespace fm

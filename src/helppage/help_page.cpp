@@ -1,0 +1,7 @@
+#include "helppage/help_page.h"
+
+namespace helppage {
+
+void HelpPage::PrintHelpPage() {}
+
+}  // namespace helppage

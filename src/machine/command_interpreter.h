@@ -1,0 +1,28 @@
+// The command interpreter that the emulated disk holds as C:\COMMAND.COM.
+//
+// It knows one external command, VGA13, which switches the display to 320x200 with 256 colours
+// through the BIOS; every other command gets DOS's answer on the console.
+#pragma once
+
+#include <string_view>
+
+#include "machine/console.h"
+#include "machine/video.h"
+
+namespace machine {
+
+inline constexpr std::string_view kBadCommand = "Bad command or file name";
+
+class CommandInterpreter {
+ public:
+  CommandInterpreter(Video& video, Console& console) : video_(video), console_(console) {}
+
+  // Runs an interpreter command line such as "/C VGA13".
+  void Run(std::string_view command_line);
+
+ private:
+  Video& video_;
+  Console& console_;
+};
+
+}  // namespace machine

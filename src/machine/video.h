@@ -1,0 +1,70 @@
+// The VGA as the BIOS sets it up: the display mode, the 80x25 text memory with its cursor, and
+// the 64 KiB graphics window at segment 0xA000.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace machine {
+
+// BIOS video mode numbers (INT 10h, AH=00h).
+inline constexpr std::uint8_t kModeText80Grey = 0x02;    // 80x25 text, colour burst off
+inline constexpr std::uint8_t kModeText80Colour = 0x03;  // 80x25 text, 16 colours
+inline constexpr std::uint8_t kModeEga640x350 = 0x10;    // 640x350, 16 colours
+inline constexpr std::uint8_t kModeVga320x200 = 0x13;    // 320x200, 256 colours, one byte a pixel
+
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr std::uint8_t kBlank = 0x20;
+inline constexpr std::uint8_t kLightGreyOnBlack = 0x07;  // attribute: foreground 7, background 0
+
+bool IsTextMode(std::uint8_t mode);
+
+// One character cell of text memory: the character code and its attribute byte.
+struct TextCell {
+  std::uint8_t character = kBlank;
+  std::uint8_t attribute = kLightGreyOnBlack;
+  bool operator==(const TextCell&) const = default;
+};
+using TextScreen = std::array<TextCell, kTextColumns * kTextRows>;
+
+// The text cursor as the BIOS keeps it, with the attribute that console output uses.
+struct TextCursor {
+  int row = 0;
+  int column = 0;
+  std::uint8_t attribute = kLightGreyOnBlack;
+  bool visible = true;
+};
+
+inline constexpr std::size_t kGraphicsWindowBytes = 65536;
+using GraphicsWindow = std::array<std::uint8_t, kGraphicsWindowBytes>;
+
+class Video {
+ public:
+  // The PC is switched on in 80x25 colour text, the screen blank.
+  Video();
+
+  // A BIOS mode set: the new mode's screen memory is cleared, the cursor goes home, the
+  // attribute becomes light grey on black. Observers hear of every set.
+  void SetMode(std::uint8_t mode);
+  void OnModeSet(std::function<void(std::uint8_t)> observer) { on_mode_set_ = std::move(observer); }
+
+  std::uint8_t mode() const { return mode_; }
+  TextScreen& text() { return text_; }
+  const TextScreen& text() const { return text_; }
+  TextCell& cell(int row, int column) { return text_[row * kTextColumns + column]; }
+  TextCursor& cursor() { return cursor_; }
+  const TextCursor& cursor() const { return cursor_; }
+  GraphicsWindow& graphics() { return graphics_; }
+  const GraphicsWindow& graphics() const { return graphics_; }
+
+ private:
+  std::uint8_t mode_ = kModeText80Colour;
+  TextScreen text_{};
+  TextCursor cursor_{};
+  GraphicsWindow graphics_{};
+  std::function<void(std::uint8_t)> on_mode_set_;
+};
+
+}  // namespace machine

@@ -1,0 +1,152 @@
+// fmnoise: the command line.
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/headless_session.h"
+#include "host/key_script.h"
+
+namespace {
+
+constexpr std::string_view kVersion = "fmnoise 0.1.0";
+constexpr std::uint64_t kDefaultRunNs = 10'000'000'000;  // a headless run with no end of its own
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+  bool headless = false;
+  std::string seconds;
+  std::string passes;
+  std::string keys;
+  std::string speed;
+  std::string trace;
+};
+
+double ParseSpeed(const std::string& text) {
+  double speed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(speed)) {
+    throw UsageError(fmt::format("--speed {}: not a number", text));
+  }
+  if (speed <= 0) {
+    throw UsageError(fmt::format("--speed {}: must be greater than 0", text));
+  }
+  return speed;
+}
+
+std::uint64_t ParseSeconds(const std::string& text) {
+  // A bare number is seconds; the key script's "2.5s" and "300ms" are understood too.
+  std::optional<std::uint64_t> ns = host::ParseVirtualTime(text);
+  if (!ns) {
+    ns = host::ParseDecimalNs(text, 1'000'000'000);
+  }
+  if (!ns) {
+    throw UsageError(fmt::format("--seconds {}: not a time in seconds (30, 2.5, 300ms)", text));
+  }
+  return *ns;
+}
+
+std::uint64_t ParsePasses(const std::string& text) {
+  std::uint64_t passes = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), passes);
+  if (error != std::errc() || end != text.data() + text.size() || passes == 0) {
+    throw UsageError(fmt::format("--passes {}: not a pass number of 1 or more", text));
+  }
+  return passes;
+}
+
+host::KeyScript ParseKeys(const std::string& text) {
+  std::string script = text;
+  if (text.starts_with('@')) {
+    const std::string path = text.substr(1);
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    if (!file || !(contents << file.rdbuf())) {
+      throw UsageError(fmt::format("--keys @{}: cannot read the key script file", path));
+    }
+    script = contents.str();
+  }
+  try {
+    return host::ParseKeyScript(script);
+  } catch (const host::KeyScriptError& e) {
+    throw UsageError(fmt::format("--keys: {}", e.what()));
+  }
+}
+
+std::filesystem::path OutputPath(std::string_view option, const std::string& text) {
+  const std::filesystem::path path(text);
+  if (path.filename().empty()) {
+    throw UsageError(fmt::format("{} {}: names a folder, not a file", option, text));
+  }
+  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    throw UsageError(
+        fmt::format("{} {}: the folder {} does not exist", option, text, folder.string()));
+  }
+  return path;
+}
+
+host::RunOptions ToRunOptions(const CommandLine& line) {
+  host::RunOptions options;
+  if (!line.keys.empty()) {
+    options.keys = ParseKeys(line.keys);
+  }
+  if (!line.seconds.empty()) {
+    options.stop_time_ns = ParseSeconds(line.seconds);
+  }
+  if (!line.passes.empty()) {
+    options.stop_pass = ParsePasses(line.passes);
+  }
+  if (!line.speed.empty()) {
+    options.speed = ParseSpeed(line.speed);
+  }
+  if (!line.trace.empty()) {
+    options.trace = OutputPath("--trace", line.trace);
+  }
+  if (!options.stop_time_ns && !options.stop_pass && !options.keys.HasExitKey()) {
+    options.stop_time_ns = kDefaultRunNs;
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"A demonstration of the YM3812 (OPL2) FM chip on an emulated PC.", "fmnoise"};
+  CommandLine line;
+  app.add_flag("--headless", line.headless, "Run without window or terminal, as fast as possible");
+  app.add_option("--seconds", line.seconds, "Press Esc at this virtual time (seconds)");
+  app.add_option("--passes", line.passes, "Press Esc before this main-loop pass reads its key");
+  app.add_option("--keys", line.keys, "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE");
+  app.add_option("--speed", line.speed, "Run the emulated PC this many times faster (default 1)");
+  app.add_option("--trace", line.trace, "Write the machine trace to FILE");
+  app.set_version_flag("--version", std::string(kVersion));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    fmt::print(stderr, "fmnoise: {}\n", e.what());
+    return host::kExitUsage;
+  }
+
+  host::RunOptions options;
+  try {
+    options = ToRunOptions(line);
+  } catch (const UsageError& e) {
+    fmt::print(stderr, "fmnoise: {}\n", e.what());
+    return host::kExitUsage;
+  }
+  return host::RunHeadless(options);
+}

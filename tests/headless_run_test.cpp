@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "run_binary.h"
+#include "trace_reader.h"
+
+namespace {
+
+using testing_support::ParseTrace;
+using testing_support::ReadFile;
+using testing_support::RunFmnoise;
+using testing_support::TestFolder;
+using testing_support::Texts;
+using Lines = std::vector<std::string>;
+
+void AppendWrite(Lines& lines, int index, int value) {
+  lines.push_back(fmt::format("out 0388 {:02X}", index));
+  lines.push_back(fmt::format("out 0389 {:02X}", value));
+}
+
+Lines SilenceAll() {
+  Lines lines;
+  for (int index = 0xFF; index >= 0; --index) {
+    AppendWrite(lines, index, 0);
+  }
+  return lines;
+}
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path folder_;
+};
+
+TEST_F(HeadlessRun, TraceHoldsStartUpOneKeyLinePerPassAndTheExit) {
+  const auto trace_path = folder_ / "t.trace";
+  const auto run = RunFmnoise(
+      {"--headless", "--passes", "200", "--keys", "p3:x,p5:Up,p9:X", "--trace", trace_path},
+      folder_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Lines events = Texts(ParseTrace(ReadFile(trace_path)));
+
+  Lines start = {"hidekeyline", "run VGA13", "mode 13"};
+  const Lines silence = SilenceAll();
+  ASSERT_GT(events.size(), start.size() + silence.size());
+  const auto first_write = std::find(events.begin(), events.end(), "out 0388 FF") - events.begin();
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), events.begin()));
+  EXPECT_TRUE(std::equal(silence.begin(), silence.end(), events.begin() + first_write));
+
+  Lines setup = {"out 0388 01", "in 0389 06"};
+  AppendWrite(setup, 0x01, 0x20);
+  AppendWrite(setup, 0xB0, 0x00);
+  AppendWrite(setup, 0xA0, 0x00);
+  EXPECT_NE(std::search(events.begin(), events.end(), setup.begin(), setup.end()), events.end());
+
+  Lines keys;
+  for (const std::string& e : events) {
+    if (e.starts_with("key ") || e == "key") {
+      keys.push_back(e);
+    }
+  }
+  EXPECT_EQ(keys,
+            (Lines{"key", "key", "key 78", "key", "key 00 48", "key", "key", "key", "key 58"}));
+
+  Lines exit;
+  AppendWrite(exit, 0xB0, 0x11);
+  AppendWrite(exit, 0x40, 0x1F);
+  AppendWrite(exit, 0x43, 0x1F);
+  exit.insert(exit.end(), silence.begin(), silence.end());
+  exit.insert(exit.end(), {"mode 10", "mode 02"});
+  const auto exit_at = std::search(events.begin(), events.end(), exit.begin(), exit.end());
+  ASSERT_NE(exit_at, events.end());
+  EXPECT_EQ(exit_at - events.begin(),
+            std::find(events.begin(), events.end(), "key 58") - events.begin() + 1);
+  const Lines tail = {"keywait 0D", "mode 03", "end 0"};
+  EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), events.rbegin()));
+}
+
+TEST_F(HeadlessRun, TimedKeysArriveAtTheirVirtualTimeAndTheFinalWaitIdlesUntilTheNext) {
+  const auto trace_path = folder_ / "t.trace";
+  const auto run = RunFmnoise({"--keys", "300ms:X,2.5s:q", "--trace", trace_path}, folder_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto events = ParseTrace(ReadFile(trace_path));
+  const auto exit_key =
+      std::find_if(events.begin(), events.end(), [](const auto& e) { return e.text == "key 58"; });
+  ASSERT_NE(exit_key, events.end());
+  EXPECT_GE(exit_key->time_ns, 300'000'000u);
+  // The poll before it came before the key did.
+  const auto poll_before = std::find_if(std::make_reverse_iterator(exit_key), events.rend(),
+                                        [](const auto& e) { return e.text.starts_with("key"); });
+  ASSERT_NE(poll_before, events.rend());
+  EXPECT_LT(poll_before->time_ns, 300'000'000u);
+  const auto wait = std::find_if(events.begin(), events.end(),
+                                 [](const auto& e) { return e.text.starts_with("keywait"); });
+  ASSERT_NE(wait, events.end());
+  EXPECT_EQ(wait->text, "keywait 71");
+  EXPECT_EQ(wait->time_ns, 2'500'000'000u);
+}
+
+TEST_F(HeadlessRun, RunsAreDeterministicAndStopAfterTenVirtualSecondsByDefault) {
+  const auto a = folder_ / "a.trace";
+  const auto b = folder_ / "b.trace";
+  ASSERT_EQ(RunFmnoise({"--headless", "--keys", "p2:k,p4:P", "--trace", a}, folder_).status, 0);
+  ASSERT_EQ(RunFmnoise({"--headless", "--keys", "p2:k,p4:P", "--trace", b}, folder_).status, 0);
+  const std::string trace = ReadFile(a);
+  EXPECT_EQ(trace, ReadFile(b));
+  const auto events = ParseTrace(trace);
+  const auto esc =
+      std::find_if(events.begin(), events.end(), [](const auto& e) { return e.text == "key 1B"; });
+  ASSERT_NE(esc, events.end());
+  EXPECT_GE(esc->time_ns, 10'000'000'000u);
+  EXPECT_LT(esc->time_ns, 10'100'000'000u);
+  // Nothing but the trace is left in the folder: no temporary file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+TEST_F(HeadlessRun, BadCommandLinesGetOneLineAndStatusTwoBeforeAnythingRuns) {
+  const auto trace = (folder_ / "t.trace").string();
+  const std::vector<Lines> cases = {
+      {"--bogus"},
+      {"--speed", "0", "--trace", trace},
+      {"--speed", "-2"},
+      {"--speed", "fast"},
+      {"--seconds", "soon", "--trace", trace},
+      {"--passes", "0"},
+      {"--passes", "1.5"},
+      {"--keys", "p1:K,p2:Nope", "--trace", trace},
+      {"--keys", "p1"},
+      {"--keys", "@" + (folder_ / "missing.keys").string()},
+      {"--trace", (folder_ / "no-such-folder" / "t.trace").string()},
+      {"--trace"},
+  };
+  for (const Lines& args : cases) {
+    const auto run = RunFmnoise(args, folder_);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(run.err.starts_with("fmnoise: ")) << run.err;
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_FALSE(std::filesystem::exists(trace)) << args[0];
+  }
+}
+
+TEST_F(HeadlessRun, KeyScriptFromAFile) {
+  const auto keys = folder_ / "run.keys";
+  std::ofstream(keys) << "p2:K\np3:X\n";
+  const auto trace_path = folder_ / "t.trace";
+  ASSERT_EQ(RunFmnoise({"--keys", "@" + keys.string(), "--trace", trace_path}, folder_).status, 0);
+  const Lines events = Texts(ParseTrace(ReadFile(trace_path)));
+  EXPECT_NE(std::find(events.begin(), events.end(), "key 4B"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "key 58"), events.end());
+}
+
+}  // namespace

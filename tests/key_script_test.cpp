@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "host/key_script.h"
+
+namespace {
+
+using host::ParseKeyScript;
+using host::ScriptedKey;
+using When = ScriptedKey::When;
+
+TEST(KeyScript, ParsesPassesTimesCharactersAndNames) {
+  const host::KeyScript script =
+      ParseKeyScript("p1:K,2.5s:enter,300ms:x,p9:X,1s:,,p2::\np3:Ctrl-C");
+  ASSERT_EQ(script.keys.size(), 7u);
+  const struct {
+    When when;
+    std::uint64_t at;
+    std::uint8_t character;
+  } expected[] = {
+      {When::Pass, 1, 'K'},  {When::Time, 2'500'000'000, '\r'}, {When::Time, 300'000'000, 'x'},
+      {When::Pass, 9, 'X'},  {When::Time, 1'000'000'000, ','},  {When::Pass, 2, ':'},
+      {When::Pass, 3, 0x03},
+  };
+  for (std::size_t i = 0; i < script.keys.size(); ++i) {
+    EXPECT_EQ(script.keys[i].when, expected[i].when) << i;
+    EXPECT_EQ(script.keys[i].at, expected[i].at) << i;
+    EXPECT_EQ(script.keys[i].key.character, expected[i].character) << i;
+  }
+  EXPECT_TRUE(script.HasExitKey());
+  EXPECT_FALSE(ParseKeyScript("p1:x,p2:k").HasExitKey());
+  EXPECT_TRUE(ParseKeyScript("p1:esc").HasExitKey());
+}
+
+TEST(KeyScript, MalformedItemsAreNamedWithTheReason) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"p1:K,p2", "item 2 'p2': expected WHEN:KEY"},
+      {"p1:", "item 1 'p1:': no key after ':'"},
+      {"p0:K", "item 1 'p0:K': pass 0 reads no key (the first key read is p1)"},
+      {"px:K", "item 1 'px:K': 'px' is not a pass number"},
+      {"2.5:K", "item 1 '2.5:K': '2.5' is neither a pass (p12) nor a time (2.5s, 300ms)"},
+      {"-1s:K", "item 1 '-1s:K': '-1s' is neither a pass (p12) nor a time (2.5s, 300ms)"},
+      {"p3:Foo", "item 1 'p3:Foo': unknown key 'Foo'"},
+      {"p3:\t", "item 1 'p3:\t': the key is not a printable character"},
+  };
+  for (const auto& [script, message] : cases) {
+    try {
+      ParseKeyScript(script);
+      ADD_FAILURE() << script << " was accepted";
+    } catch (const host::KeyScriptError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+}
+
+TEST(KeyScript, TimesAreExactNanoseconds) {
+  EXPECT_EQ(host::ParseVirtualTime("0.000000001s"), 1u);
+  EXPECT_EQ(host::ParseVirtualTime("1.5ms"), 1'500'000u);
+  EXPECT_EQ(host::ParseVirtualTime(".25s"), 250'000'000u);
+  EXPECT_EQ(host::ParseVirtualTime("3.s"), 3'000'000'000u);
+  EXPECT_EQ(host::ParseVirtualTime("0.0000000010s"), 1u);  // a trailing zero is still exact
+  EXPECT_FALSE(host::ParseVirtualTime("0.0000000001s"));   // finer than a nanosecond
+  EXPECT_FALSE(host::ParseVirtualTime("99999999999999999999s"));
+  EXPECT_FALSE(host::ParseVirtualTime("1.2.3s"));
+  EXPECT_FALSE(host::ParseVirtualTime("s"));
+  EXPECT_FALSE(host::ParseVirtualTime("5"));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "control/program.h"
+#include "recording_machine.h"
+
+namespace {
+
+using testing_support::RecordingMachine;
+using testing_support::WriteLines;
+using Lines = std::vector<std::string>;
+
+void Append(Lines& lines, const Lines& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+}
+
+Lines SilenceAllLines() {
+  Lines lines;
+  for (int index = 0xFF; index >= 0; --index) {
+    Append(lines, WriteLines(index, 0));
+  }
+  return lines;
+}
+
+Lines ReadLines(int index) {
+  return {fmt::format("out 0388 {:02X}", index), "delay 11", "in 0389 06", "delay 11"};
+}
+
+// Runs the whole program on the fake machine with one key text per pass read.
+Lines RunProgram(RecordingMachine& machine, control::Program& program) {
+  try {
+    program.Run();
+  } catch (const machine::ProgramEnded&) {
+  }
+  return machine.log;
+}
+
+struct ProgramFixture : ::testing::Test {
+  RecordingMachine machine;
+  control::Program program{machine};
+};
+
+TEST_F(ProgramFixture, StartUpRunsItsStepsInOrder) {
+  program.StartUp();
+  Lines expected = {"hidekeyline", "run VGA13"};
+  Append(expected, SilenceAllLines());
+  Append(expected, ReadLines(0x01));
+  Append(expected, WriteLines(0x01, 0x20));
+  Append(expected, WriteLines(0xB0, 0x00));
+  Append(expected, WriteLines(0xA0, 0x00));
+  Append(expected, ReadLines(0xB0));
+  Append(expected, WriteLines(0xB0, 0x20));
+  EXPECT_EQ(machine.log, expected);
+  EXPECT_EQ(program.shared.keyText, "K");
+  EXPECT_EQ(program.shared.retraceSync, -1);
+}
+
+TEST_F(ProgramFixture, OnlyUpperCaseXOrEscEndTheLoopAndExtendedKeysChangeNothing) {
+  struct Case {
+    std::vector<std::string> keys;
+    int polls_before_exit;
+  };
+  const Case cases[] = {
+      {{"X"}, 1},
+      {{"\x1B"}, 1},
+      {{"x", "", "X"}, 3},                         // lower-case x is folded after the test
+      {{"\x03", std::string("\0\0", 2), "X"}, 3},  // Ctrl-C and Ctrl-Break are just keys
+      {{std::string("\0\x48", 2), "q", "Z", "\x1B"}, 4},
+  };
+  for (const Case& c : cases) {
+    RecordingMachine m;
+    control::Program p{m};
+    m.keys.assign(c.keys.begin(), c.keys.end());
+    const Lines log = RunProgram(m, p);
+    const auto polls = std::count_if(log.begin(), log.end(),
+                                     [](const std::string& l) { return l.starts_with("key"); });
+    EXPECT_EQ(polls, c.polls_before_exit + 1) << c.keys.back();  // + the final key wait
+  }
+}
+
+TEST_F(ProgramFixture, PAndLowerCasePToggleThePauseBetweenZeroAndOne) {
+  machine.keys = {"P", "", "p", "q", "P", "X"};  // "p" is folded to "P"; "q" only to "Q"
+  program.StartUp();
+  program.MainLoop();
+  EXPECT_EQ(program.shared.spawnPaused, 1);
+  EXPECT_EQ(program.shared.keyText, "X");
+}
+
+TEST_F(ProgramFixture, TheExitSilencesTheChipSwitchesToTextWaitsAndEnds) {
+  machine.keys = {"X"};
+  const Lines log = RunProgram(machine, program);
+  const auto poll = std::find(log.begin(), log.end(), "key 58");
+  ASSERT_NE(poll, log.end());
+  Lines expected;
+  Append(expected, WriteLines(0xB0, 0x11));
+  Append(expected, WriteLines(0x40, 0x1F));
+  Append(expected, WriteLines(0x43, 0x1F));
+  Append(expected, SilenceAllLines());
+  Append(expected, {"settextmode", "keywait", "end"});
+  EXPECT_EQ(Lines(poll + 1, log.end()), expected);
+}
+
+}  // namespace
