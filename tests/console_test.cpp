@@ -18,7 +18,8 @@ std::string Row(const Video& video, int row) {
 }
 
 struct ConsoleFixture : ::testing::Test {
-  Video video;
+  machine::VirtualClock clock;
+  Video video{clock};
   Console console{video};
 };
 

@@ -44,11 +44,27 @@ struct ProgramFixture : ::testing::Test {
 TEST_F(ProgramFixture, StartUpRunsItsStepsInOrder) {
   program.StartUp();
   Lines expected = {"hidekeyline", "run VGA13"};
+  // The ground: entry 2 dark green, then rows 150..199 column by column.
+  Append(expected, {"out 03C8 02", "out 03C9 00", "out 03C9 0E", "out 03C9 00"});
+  for (int column = 0; column < 320; ++column) {
+    for (int row = 150; row < 200; ++row) {
+      expected.push_back(fmt::format("fb {} 02", row * 320 + column));
+    }
+  }
+  Append(expected, {"rnd", "rnd", "rnd"});  // the first falling object
   Append(expected, SilenceAllLines());
   Append(expected, ReadLines(0x01));
   Append(expected, WriteLines(0x01, 0x20));
   Append(expected, WriteLines(0xB0, 0x00));
   Append(expected, WriteLines(0xA0, 0x00));
+  const std::pair<int, int> programme[] = {
+      {0x20, 0x07}, {0x23, 0x80}, {0x40, 0x00}, {0x60, 0x72}, {0x63, 0x72},
+      {0x80, 0x22}, {0x83, 0x22}, {0x43, 0x00}, {0xE0, 0x00}, {0xE3, 0x03},
+      {0xA0, 0x98}, {0xC0, 0x0F}, {0xBD, 0x0F}, {0xB0, 0x1F},
+  };
+  for (const auto& [index, value] : programme) {
+    Append(expected, WriteLines(index, value));
+  }
   Append(expected, ReadLines(0xB0));
   Append(expected, WriteLines(0xB0, 0x20));
   EXPECT_EQ(machine.log, expected);
@@ -97,8 +113,15 @@ TEST_F(ProgramFixture, TheExitSilencesTheChipSwitchesToTextWaitsAndEnds) {
   Append(expected, WriteLines(0x40, 0x1F));
   Append(expected, WriteLines(0x43, 0x1F));
   Append(expected, SilenceAllLines());
-  Append(expected, {"settextmode", "keywait", "end"});
-  EXPECT_EQ(Lines(poll + 1, log.end()), expected);
+  expected.push_back("settextmode");
+  const auto page = poll + 1 + static_cast<long>(expected.size());
+  ASSERT_LT(page, log.end());
+  EXPECT_EQ(Lines(poll + 1, page), expected);
+  // Then the help page, nothing but console output, the final wait and the end.
+  EXPECT_TRUE(std::all_of(page, log.end() - 2, [](const std::string& line) {
+    return line.starts_with("print ") || line == "newline";
+  }));
+  EXPECT_EQ(Lines(log.end() - 2, log.end()), (Lines{"keywait", "end"}));
 }
 
 }  // namespace

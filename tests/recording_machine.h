@@ -22,15 +22,17 @@ class RecordingMachine : public machine::Machine {
     log.push_back(fmt::format("out {:04X} {:02X}", port, *converted & 0xFF));
   }
   std::uint8_t PortRead(std::uint16_t port) override {
-    std::uint8_t value = port_reads.empty() ? port_read_value : port_reads.front();
+    std::uint8_t value = port == 0x3DA ? retrace_status : port_read_value;
     if (!port_reads.empty()) {
+      value = port_reads.front();
       port_reads.pop_front();
     }
     log.push_back(fmt::format("in {:04X} {:02X}", port, value));
     return value;
   }
   void FrameBufferWrite(double offset, double value) override {
-    log.push_back(fmt::format("fb {} {:02X}", offset, static_cast<int>(value)));
+    log.push_back(
+        fmt::format("fb {} {:02X}", *machine::RoundToInt32(offset), *machine::RoundToInt16(value)));
   }
   machine::Text KeyPoll() override {
     machine::Text key;
@@ -82,8 +84,9 @@ class RecordingMachine : public machine::Machine {
   std::vector<std::string> log;
   std::deque<machine::Text> keys;  // one per KeyPoll; "" once empty
   std::deque<std::uint8_t> port_reads;
-  std::uint8_t port_read_value = 0x06;
-  std::deque<double> randoms;  // 0.5 once empty
+  std::uint8_t port_read_value = 0x06;  // the FM chip's idle status
+  std::uint8_t retrace_status = 0x08;   // the display is always in its vertical retrace
+  std::deque<double> randoms;           // 0.5 once empty
 };
 
 // The lines a register write makes: address, pause, data, pause.

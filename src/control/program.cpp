@@ -24,7 +24,7 @@ Program::Program(machine::Machine& machine)
       frame_buffer(machine, shared),
       faller(machine, shared, frame_buffer),
       flash(shared, frame_buffer),
-      help_page(machine, shared),
+      help_page(machine, shared, programme),
       machine_(machine) {}
 
 void Program::Run() {

@@ -28,6 +28,8 @@ class Program {
   // Runs passes until the key at a loop head is "X" or Esc.
   void MainLoop();
   void ExitSequence();
+  // One pass after its key read (the first pass has none): noise, impact, pause, flash, faller.
+  void PassSchedule();
 
   program::SharedCells shared;
   fm::RegisterAccess registers;
@@ -39,8 +41,6 @@ class Program {
   helppage::HelpPage help_page;
 
  private:
-  // Steps 2 to 6 of every pass, the first included.
-  void PassSchedule();
   // "a".."z" to "A".."Z", through regIndex as scratch.
   void FoldCase();
 

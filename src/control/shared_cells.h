@@ -35,8 +35,10 @@ struct SharedCells {
   Number plotX = 0;
   Number plotY = 0;
   Number plotColour = 0;
-  // The read position in the text item table.
+  // The read position in the text item table, and the (register, value) pair last read there.
   Number dataCursor = 0;
+  Text regText;
+  Text valueText;
 };
 
 }  // namespace program

@@ -1,7 +1,51 @@
 #include "display/frame_buffer.h"
 
 namespace display {
+namespace {
 
-void FrameBuffer::DrawGround() {}
+constexpr std::uint16_t kDacWriteIndexPort = 0x3C8;
+constexpr std::uint16_t kDacDataPort = 0x3C9;
+constexpr std::uint16_t kInputStatusPort = 0x3DA;
+constexpr int kVerticalRetraceBit = 0x08;
+
+constexpr Number kLastColumn = 319;
+constexpr Number kLastRow = 199;
+
+}  // namespace
+
+void FrameBuffer::PlotPixel() {
+  const double offset = static_cast<double>(shared_.plotY) * kScreenWidth + shared_.plotX;
+  machine_.FrameBufferWrite(offset, machine_.ToInteger16(shared_.plotColour));
+}
+
+void FrameBuffer::SetPaletteEntry(Number index, Number red, Number green, Number blue) {
+  machine_.PortWrite(kDacWriteIndexPort, index);
+  machine_.PortWrite(kDacDataPort, red);
+  machine_.PortWrite(kDacDataPort, green);
+  machine_.PortWrite(kDacDataPort, blue);
+}
+
+void FrameBuffer::DrawGround() {
+  SetPaletteEntry(kGroundEntry, 0, kGroundLevel, 0);
+  shared_.plotColour = kGroundEntry;
+  for (shared_.plotX = 0; shared_.plotX <= kLastColumn; shared_.plotX = shared_.plotX + 1) {
+    for (shared_.plotY = kGroundTopRow; shared_.plotY <= kLastRow;
+         shared_.plotY = shared_.plotY + 1) {
+      PlotPixel();
+    }
+  }
+}
+
+void FrameBuffer::WaitVerticalRetrace() {
+  for (;;) {
+    if (shared_.retraceSync == 0) {
+      return;
+    }
+    shared_.regIndex = machine_.PortRead(kInputStatusPort);
+    if (machine_.ToInteger16(shared_.regIndex) & kVerticalRetraceBit) {
+      return;
+    }
+  }
+}
 
 }  // namespace display

@@ -1,6 +1,6 @@
 // The text console: output at the cursor inside a window of rows 0..23.
 //
-// Row 24 is where a BASIC-era program would show its function-key labels; console output never
+// Row 24 is where programs of the time showed their function-key labels; console output never
 // writes there, and scrolling moves only rows 1..23 up.
 #pragma once
 

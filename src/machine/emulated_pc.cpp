@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "machine/raster_timing.h"
+
 namespace machine {
 namespace {
 
@@ -22,6 +24,7 @@ EmulatedPc::EmulatedPc(PcConfig config, HostLink& host)
     : config_(std::move(config)),
       host_(host),
       clock_(config_.costs),
+      video_(clock_),
       console_(video_),
       interpreter_(video_, console_),
       dos_(config_.dos, video_, interpreter_),
@@ -29,6 +32,9 @@ EmulatedPc::EmulatedPc(PcConfig config, HostLink& host)
       start_cursor_visible_(video_.cursor().visible) {
   ports_.Map(kFmAddressPort, fm_chip_);
   ports_.Map(kFmDataPort, fm_chip_);
+  ports_.Map(kDacWriteIndexPort, video_);
+  ports_.Map(kDacDataPort, video_);
+  ports_.Map(kInputStatusPort, video_);
   video_.OnModeSet([this](std::uint8_t mode) {
     Notify([mode](OperationObserver& o, std::uint64_t t) { o.ModeSet(t, mode); });
   });
@@ -40,8 +46,26 @@ void EmulatedPc::CheckPower() const {
   }
 }
 
+void EmulatedPc::ShowFramesDue() {
+  if (clock_.now_ns() >= next_frame_ns_) {
+    ShowFrames();
+  }
+}
+
+void EmulatedPc::ShowFrames() {
+  for (; next_frame_ns_ <= clock_.now_ns(); next_frame_ns_ = FrameStartNs(++next_frame_)) {
+    const Frame frame{next_frame_,       next_frame_ns_,         video_.mode(),
+                      video_.graphics(), video_.dac().palette(), video_.text(),
+                      video_.cursor()};
+    for (FrameObserver* observer : frame_observers_) {
+      observer->FrameStarted(frame);
+    }
+  }
+}
+
 void EmulatedPc::BeginOperation() {
   CheckPower();
+  ShowFramesDue();
   ++operations_;
 }
 
@@ -100,6 +124,7 @@ Text EmulatedPc::KeyWait() {
   while (keyboard_.empty()) {
     clock_.AdvanceTo(host_.IdleUntil(clock_.now_ns()));
     CheckPower();
+    ShowFramesDue();
     host_.DeliverKeys(keyboard_, clock_.now_ns(), KeyRead::Wait);
   }
   const std::uint8_t character = keyboard_.Take()->character;  // an extended key gives 0

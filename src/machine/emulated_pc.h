@@ -9,6 +9,7 @@
 #include "machine/console.h"
 #include "machine/dos.h"
 #include "machine/fm_chip.h"
+#include "machine/frame.h"
 #include "machine/host_link.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
@@ -35,6 +36,7 @@ class EmulatedPc final : public Machine {
   EmulatedPc(PcConfig config, HostLink& host);
 
   void AddObserver(OperationObserver& observer) { observers_.push_back(&observer); }
+  void AddFrameObserver(FrameObserver& observer) { frame_observers_.push_back(&observer); }
   // Safe to call from a signal handler or another thread: the program stops at its next
   // machine operation.
   void SwitchOff() { switched_off_.store(true, std::memory_order_relaxed); }
@@ -73,6 +75,9 @@ class EmulatedPc final : public Machine {
   // number that locates a failing step in the error line.
   void BeginOperation();
   void CheckPower() const;
+  // Shows every frame whose active display has begun by now.
+  void ShowFramesDue();
+  void ShowFrames();
   [[noreturn]] void Fail(int number);
   [[noreturn]] void Finish(int exit_status);
   // A mode set requested through the record; a request for the current mode is skipped.
@@ -99,6 +104,9 @@ class EmulatedPc final : public Machine {
   ModeRecord mode_record_;
   bool start_cursor_visible_;
   std::vector<OperationObserver*> observers_;
+  std::vector<FrameObserver*> frame_observers_;
+  std::uint64_t next_frame_ = 0;
+  std::uint64_t next_frame_ns_ = 0;
   std::atomic<bool> switched_off_ = false;
   std::uint64_t operations_ = 0;
   TextScreen final_text_screen_{};

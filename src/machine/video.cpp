@@ -1,12 +1,16 @@
 #include "machine/video.h"
 
+#include "machine/raster_timing.h"
+
 namespace machine {
 
 bool IsTextMode(std::uint8_t mode) {
   return mode <= kModeText80Colour || mode == 0x07;
 }
 
-Video::Video() = default;
+Video::Video(const VirtualClock& clock) : clock_(clock) {
+  dac_.Load(DefaultEgaPalette());
+}
 
 void Video::SetMode(std::uint8_t mode) {
   mode_ = mode;
@@ -16,12 +20,28 @@ void Video::SetMode(std::uint8_t mode) {
   } else {
     graphics_.fill(0);
   }
+  dac_.Load(mode == kModeVga320x200 ? DefaultMode13Palette() : DefaultEgaPalette());
   cursor_.row = 0;
   cursor_.column = 0;
   cursor_.attribute = kLightGreyOnBlack;
   if (on_mode_set_) {
     on_mode_set_(mode);
   }
+}
+
+void Video::PortWritten(std::uint16_t port, std::uint8_t value) {
+  if (port == kDacWriteIndexPort) {
+    dac_.WriteIndex(value);
+  } else if (port == kDacDataPort) {
+    dac_.WriteLevel(value);
+  }
+}
+
+std::uint8_t Video::PortRead(std::uint16_t port) {
+  if (port != kInputStatusPort) {
+    return PortBus::kOpenBus;
+  }
+  return InVerticalSync(clock_.now_ns()) ? kStatusVerticalRetrace : 0x00;
 }
 
 }  // namespace machine

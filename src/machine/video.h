@@ -1,10 +1,15 @@
-// The VGA as the BIOS sets it up: the display mode, the 80x25 text memory with its cursor, and
-// the 64 KiB graphics window at segment 0xA000.
+// The VGA as the BIOS sets it up: the display mode, the 80x25 text memory with its cursor, the
+// 64 KiB graphics window at segment 0xA000, the DAC at ports 0x3C8/0x3C9, and the input status
+// port 0x3DA, whose bit 3 is set while the vertical sync pulse is on.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+
+#include "machine/dac.h"
+#include "machine/port_bus.h"
+#include "machine/virtual_clock.h"
 
 namespace machine {
 
@@ -13,6 +18,11 @@ inline constexpr std::uint8_t kModeText80Grey = 0x02;    // 80x25 text, colour b
 inline constexpr std::uint8_t kModeText80Colour = 0x03;  // 80x25 text, 16 colours
 inline constexpr std::uint8_t kModeEga640x350 = 0x10;    // 640x350, 16 colours
 inline constexpr std::uint8_t kModeVga320x200 = 0x13;    // 320x200, 256 colours, one byte a pixel
+
+inline constexpr std::uint16_t kDacWriteIndexPort = 0x3C8;
+inline constexpr std::uint16_t kDacDataPort = 0x3C9;
+inline constexpr std::uint16_t kInputStatusPort = 0x3DA;
+inline constexpr std::uint8_t kStatusVerticalRetrace = 0x08;
 
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
@@ -40,17 +50,24 @@ struct TextCursor {
 inline constexpr std::size_t kGraphicsWindowBytes = 65536;
 using GraphicsWindow = std::array<std::uint8_t, kGraphicsWindowBytes>;
 
-class Video {
+class Video : public PortDevice {
  public:
-  // The PC is switched on in 80x25 colour text, the screen blank.
-  Video();
+  // The PC is switched on in 80x25 colour text, the screen blank. The clock tells the status
+  // port where the raster is.
+  explicit Video(const VirtualClock& clock);
 
-  // A BIOS mode set: the new mode's screen memory is cleared, the cursor goes home, the
-  // attribute becomes light grey on black. Observers hear of every set.
+  // A BIOS mode set: the new mode's screen memory is cleared, its default palette loaded, the
+  // cursor goes home and the attribute becomes light grey on black. Observers hear of every set.
   void SetMode(std::uint8_t mode);
   void OnModeSet(std::function<void(std::uint8_t)> observer) { on_mode_set_ = std::move(observer); }
 
+  void PortWritten(std::uint16_t port, std::uint8_t value) override;
+  // The status port: only the vertical retrace bit is modelled. The program never reads the
+  // DAC back, and neither does this model: those reads float.
+  std::uint8_t PortRead(std::uint16_t port) override;
+
   std::uint8_t mode() const { return mode_; }
+  const Dac& dac() const { return dac_; }
   TextScreen& text() { return text_; }
   const TextScreen& text() const { return text_; }
   TextCell& cell(int row, int column) { return text_[row * kTextColumns + column]; }
@@ -60,7 +77,9 @@ class Video {
   const GraphicsWindow& graphics() const { return graphics_; }
 
  private:
+  const VirtualClock& clock_;
   std::uint8_t mode_ = kModeText80Colour;
+  Dac dac_;
   TextScreen text_{};
   TextCursor cursor_{};
   GraphicsWindow graphics_{};
