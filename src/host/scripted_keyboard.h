@@ -2,8 +2,12 @@
 //
 // At every key read it first types the timed keys that are due by then, then the keys of the
 // pass whose read it is. A key wait that finds the buffer empty idles until the next timed
-// key; when no timed key remains, Enter answers the wait at once. Keys for a pass that never
-// comes are never typed.
+// key; when the script has no timed key left, Enter answers the wait at once. Keys for a pass
+// that never comes are never typed.
+//
+// The stop key (Esc for --seconds or --passes) is pressed at its time or pass like a scripted
+// key, but held down: if the buffer is full it goes in at the next read that finds room, so a
+// run always ends. It is not part of the script: it never keeps the final wait waiting.
 #pragma once
 
 #include <optional>
@@ -25,11 +29,16 @@ class ScriptedKeyboard final : public machine::HostLink {
   std::uint64_t IdleUntil(std::uint64_t now_ns) override;
 
  private:
+  bool StopDue(std::uint64_t now_ns) const;
+
   std::vector<ScriptedKey> timed_;    // by time, stable
   std::vector<ScriptedKey> by_pass_;  // by pass, stable
   std::size_t next_timed_ = 0;
   std::size_t next_by_pass_ = 0;
   std::uint64_t polls_ = 0;  // key reads of passes so far: the current pass number
+  std::optional<std::uint64_t> stop_pass_;
+  std::optional<std::uint64_t> stop_time_ns_;
+  bool stop_typed_ = false;
 };
 
 }  // namespace host
