@@ -8,12 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/audio_file_recorder.h"
 #include "host/headless_session.h"
 #include "host/key_script.h"
+#include "host/version.h"
 
 namespace {
 
-constexpr std::string_view kVersion = "fmnoise 0.1.0";
 constexpr std::uint64_t kDefaultRunNs = 10'000'000'000;  // a headless run with no end of its own
 
 struct UsageError : std::runtime_error {
@@ -26,8 +27,17 @@ struct CommandLine {
   std::string passes;
   std::string keys;
   std::string speed;
+  std::string opl;
+  std::string rate;
+  bool mute = false;
+  std::string audio;
+  std::string vgm;
+  std::string dro;
   std::string trace;
 };
+
+constexpr std::uint32_t kLowestRate = 8'000;
+constexpr std::uint32_t kHighestRate = 192'000;
 
 double ParseSpeed(const std::string& text) {
   double speed = 0;
@@ -94,6 +104,24 @@ std::filesystem::path OutputPath(std::string_view option, const std::string& tex
   return path;
 }
 
+std::uint32_t ParseRate(const std::string& text) {
+  std::uint32_t rate = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rate);
+  if (error != std::errc() || end != text.data() + text.size() || rate < kLowestRate ||
+      rate > kHighestRate) {
+    throw UsageError(fmt::format("--rate {}: not a sample rate from {} to {} Hz", text, kLowestRate,
+                                 kHighestRate));
+  }
+  return rate;
+}
+
+machine::OplCoreKind ParseOpl(const std::string& text) {
+  if (const auto core = machine::OplCoreByName(text)) {
+    return *core;
+  }
+  throw UsageError(fmt::format("--opl {}: not an emulator core (nuked, mame, woody)", text));
+}
+
 host::RunOptions ToRunOptions(const CommandLine& line) {
   host::RunOptions options;
   if (!line.keys.empty()) {
@@ -108,8 +136,33 @@ host::RunOptions ToRunOptions(const CommandLine& line) {
   if (!line.speed.empty()) {
     options.speed = ParseSpeed(line.speed);
   }
-  if (!line.trace.empty()) {
-    options.trace = OutputPath("--trace", line.trace);
+  if (!line.opl.empty()) {
+    options.opl = ParseOpl(line.opl);
+  }
+  if (!line.rate.empty()) {
+    options.recordings.rate = ParseRate(line.rate);
+  }
+  std::vector<std::pair<std::string_view, std::filesystem::path>> outputs;
+  const auto output = [&outputs](std::string_view option, const std::string& text,
+                                 std::optional<std::filesystem::path>& into) {
+    if (text.empty()) {
+      return;
+    }
+    into = OutputPath(option, text);
+    for (const auto& [other, path] : outputs) {
+      if (std::filesystem::weakly_canonical(path) == std::filesystem::weakly_canonical(*into)) {
+        throw UsageError(fmt::format("{} {}: the same file as {}", option, text, other));
+      }
+    }
+    outputs.emplace_back(option, *into);
+  };
+  output("--audio", line.audio, options.recordings.audio);
+  output("--vgm", line.vgm, options.recordings.vgm);
+  output("--dro", line.dro, options.recordings.dro);
+  output("--trace", line.trace, options.recordings.trace);
+  if (options.recordings.audio && !host::AudioFileRecorder::FormatFor(*options.recordings.audio)) {
+    throw UsageError(
+        fmt::format("--audio {}: the name must end in .wav, .flac or .ogg", line.audio));
   }
   if (!options.stop_time_ns && !options.stop_pass && !options.keys.HasExitKey()) {
     options.stop_time_ns = kDefaultRunNs;
@@ -127,8 +180,14 @@ int main(int argc, char** argv) {
   app.add_option("--passes", line.passes, "Press Esc before this main-loop pass reads its key");
   app.add_option("--keys", line.keys, "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE");
   app.add_option("--speed", line.speed, "Run the emulated PC this many times faster (default 1)");
+  app.add_option("--opl", line.opl, "FM emulator core: nuked (default), mame, woody");
+  app.add_option("--rate", line.rate, "Host audio sample rate in Hz (default 48000)");
+  app.add_flag("--mute", line.mute, "No sound from the audio device; recordings still work");
+  app.add_option("--audio", line.audio, "Record the sound to FILE (.wav, .flac or .ogg)");
+  app.add_option("--vgm", line.vgm, "Record every FM register write to FILE as VGM");
+  app.add_option("--dro", line.dro, "Record the FM register writes to FILE as DOSBox DRO");
   app.add_option("--trace", line.trace, "Write the machine trace to FILE");
-  app.set_version_flag("--version", std::string(kVersion));
+  app.set_version_flag("--version", std::string(host::kVersionText));
 
   try {
     app.parse(argc, argv);

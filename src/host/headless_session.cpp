@@ -5,11 +5,9 @@
 #include <memory>
 
 #include "control/program.h"
-#include "host/output_file.h"
 #include "host/scripted_keyboard.h"
 #include "host/signals.h"
 #include "host/text_screen_dump.h"
-#include "host/trace_writer.h"
 #include "machine/emulated_pc.h"
 
 namespace host {
@@ -23,15 +21,9 @@ int RunHeadless(const RunOptions& options) {
   ScriptedKeyboard typist(options.keys, options.stop_pass, options.stop_time_ns);
   machine::PcConfig config;
   config.costs = machine::CostTable::AtSpeed(options.speed);
+  config.opl = options.opl;
   auto pc = std::make_unique<machine::EmulatedPc>(config, typist);
-
-  std::optional<OutputFile> trace_file;
-  std::optional<TraceWriter> trace;
-  if (options.trace) {
-    trace_file.emplace(*options.trace);
-    trace.emplace(*trace_file);
-    pc->AddObserver(*trace);
-  }
+  Recordings recordings(options.recordings, *pc);
 
   int status = kExitOk;
   bool program_ended = false;
@@ -45,17 +37,12 @@ int RunHeadless(const RunOptions& options) {
       program_ended = true;
     } catch (const machine::PoweredOff&) {
       status = kExitBySignalBase + power_switch.signal_number();
+      pc->DeliverAudio();
     }
   }
 
-  if (trace) {
-    trace->Flush();
-    if (const auto error = trace_file->Commit()) {
-      fmt::print(stderr, "fmnoise: cannot write {}: {}\n", trace_file->path().string(), *error);
-      if (status == kExitOk) {
-        status = kExitFailure;
-      }
-    }
+  if (!recordings.Finish(pc->clock().now_ns()) && status == kExitOk) {
+    status = kExitFailure;
   }
   if (program_ended) {
     fmt::print("{}", DumpTextScreen(pc->final_text_screen()));

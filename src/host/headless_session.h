@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 
 #include "host/key_script.h"
+#include "host/recordings.h"
+#include "machine/opl_core.h"
 
 namespace host {
 
@@ -15,7 +16,8 @@ struct RunOptions {
   std::optional<std::uint64_t> stop_time_ns;  // Esc at this virtual time
   std::optional<std::uint64_t> stop_pass;     // Esc before this pass's key read
   double speed = 1.0;
-  std::optional<std::filesystem::path> trace;
+  machine::OplCoreKind opl = machine::OplCoreKind::Nuked;
+  RecordingOptions recordings;
 };
 
 // Exit statuses of the host process.

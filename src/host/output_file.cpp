@@ -1,24 +1,27 @@
 #include "host/output_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 namespace host {
 
-OutputFile::OutputFile(std::filesystem::path final_path) : final_path_(std::move(final_path)) {
-  temp_path_ = final_path_;
-  temp_path_.replace_filename("." + final_path_.filename().string() + ".partial-" +
-                              std::to_string(::getpid()));
-  file_ = std::fopen(temp_path_.c_str(), "wb");
+OutputFile::OutputFile(std::filesystem::path final_path) : pending_(std::move(final_path)) {
+  file_ = std::fopen(pending_.temp_path().c_str(), "wb");
   if (file_ == nullptr) {
-    error_ = std::strerror(errno);
+    Fail();
   }
 }
 
 OutputFile::~OutputFile() {
-  Discard();
+  if (file_ != nullptr) {
+    std::fclose(file_);
+  }
+}
+
+void OutputFile::Fail() {
+  if (!error_) {
+    error_ = std::strerror(errno);
+  }
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -26,42 +29,37 @@ void OutputFile::Write(std::string_view bytes) {
     return;
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    error_ = std::strerror(errno);
+    Fail();
+  }
+  size_ += bytes.size();
+}
+
+void OutputFile::Patch(std::uint64_t offset, std::string_view bytes) {
+  if (file_ == nullptr || error_) {
+    return;
+  }
+  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
+      std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+      std::fseek(file_, 0, SEEK_END) != 0) {
+    Fail();
   }
 }
 
 std::optional<std::string> OutputFile::Commit() {
   if (file_ != nullptr) {
-    const bool flushed = std::fflush(file_) == 0;
-    if (!flushed && !error_) {
-      error_ = std::strerror(errno);
+    if (std::fflush(file_) != 0) {
+      Fail();
     }
-    const bool closed = std::fclose(file_) == 0;
+    if (std::fclose(file_) != 0) {
+      Fail();
+    }
     file_ = nullptr;
-    if (!closed && !error_) {
-      error_ = std::strerror(errno);
-    }
-  }
-  if (!error_ && std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
-    error_ = std::strerror(errno);
   }
   if (error_) {
-    std::remove(temp_path_.c_str());
+    pending_.Discard();
     return error_;
   }
-  temp_path_.clear();
-  return std::nullopt;
-}
-
-void OutputFile::Discard() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  if (!temp_path_.empty()) {
-    std::remove(temp_path_.c_str());
-    temp_path_.clear();
-  }
+  return pending_.Commit();
 }
 
 }  // namespace host

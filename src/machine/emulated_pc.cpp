@@ -24,6 +24,7 @@ EmulatedPc::EmulatedPc(PcConfig config, HostLink& host)
     : config_(std::move(config)),
       host_(host),
       clock_(config_.costs),
+      fm_chip_(clock_, MakeOplCore(config_.opl)),
       video_(clock_),
       console_(video_),
       interpreter_(video_, console_),
@@ -54,6 +55,8 @@ void EmulatedPc::ShowFramesDue() {
 
 void EmulatedPc::ShowFrames() {
   for (; next_frame_ns_ <= clock_.now_ns(); next_frame_ns_ = FrameStartNs(++next_frame_)) {
+    // Audio leaves the chip in frame-sized blocks.
+    fm_chip_.DeliverAudio(next_frame_ns_);
     const Frame frame{next_frame_,       next_frame_ns_,         video_.mode(),
                       video_.graphics(), video_.dac().palette(), video_.text(),
                       video_.cursor()};
@@ -218,6 +221,7 @@ void EmulatedPc::Finish(int exit_status) {
     mode_record_.current = mode_record_.start;
   }
   Notify([exit_status](OperationObserver& o, std::uint64_t t) { o.ProgramEnded(t, exit_status); });
+  DeliverAudio();
   throw ProgramEnded{exit_status};
 }
 

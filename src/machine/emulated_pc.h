@@ -23,6 +23,7 @@ namespace machine {
 
 struct PcConfig {
   CostTable costs;
+  OplCoreKind opl = OplCoreKind::Nuked;
   DosConfig dos;
   // An EGA- or VGA-class adapter with a colour display; without one, mode 0x10 cannot be set.
   bool colour_adapter = true;
@@ -37,6 +38,10 @@ class EmulatedPc final : public Machine {
 
   void AddObserver(OperationObserver& observer) { observers_.push_back(&observer); }
   void AddFrameObserver(FrameObserver& observer) { frame_observers_.push_back(&observer); }
+  void AddFmWriteObserver(FmWriteObserver& observer) { fm_chip_.AddWriteObserver(observer); }
+  void AddAudioObserver(AudioObserver& observer) { fm_chip_.AddAudioObserver(observer); }
+  // Hands on the chip's audio up to now; the end of a run calls it, however the run ended.
+  void DeliverAudio() { fm_chip_.DeliverAudio(clock_.now_ns()); }
   // Safe to call from a signal handler or another thread: the program stops at its next
   // machine operation.
   void SwitchOff() { switched_off_.store(true, std::memory_order_relaxed); }

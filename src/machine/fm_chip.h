@@ -7,32 +7,76 @@
 //        IRQ  T1   T2   (0x06 on a YM3812)
 //
 // The program never starts the timers, so an idle chip reads 0x06.
+//
+// The chip sounds on the virtual clock, sample by sample: sample n covers the time
+// [n, n+1) / 49716 s, and a register write takes effect at the sample its time falls in. Before
+// a write reaches the emulator core, the core renders every sample before that one.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
+#include "machine/opl_core.h"
+#include "machine/output_coupling.h"
 #include "machine/port_bus.h"
+#include "machine/virtual_clock.h"
 
 namespace machine {
 
 inline constexpr std::uint16_t kFmAddressPort = 0x388;
 inline constexpr std::uint16_t kFmDataPort = 0x389;
 
+// The chip sample that time_ns falls in.
+std::uint64_t OplSampleAt(std::uint64_t time_ns);
+
+// Hears every register write as the chip takes it: at the time of its data-port write.
+class FmWriteObserver {
+ public:
+  virtual ~FmWriteObserver() = default;
+  virtual void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) = 0;
+};
+
+// Hears the card's output, mono at 49716 Hz, in blocks that follow each other without a gap.
+class AudioObserver {
+ public:
+  virtual ~AudioObserver() = default;
+  virtual void AudioRendered(std::span<const std::int16_t> samples) = 0;
+};
+
 class FmChip : public PortDevice {
  public:
   static constexpr std::uint8_t kIdleStatus = 0x06;  // no timer expired, no interrupt
 
+  FmChip(const VirtualClock& clock, std::unique_ptr<OplCore> core);
+
   void PortWritten(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t PortRead(std::uint16_t port) override;
+
+  void AddWriteObserver(FmWriteObserver& observer) { write_observers_.push_back(&observer); }
+  void AddAudioObserver(AudioObserver& observer) { audio_observers_.push_back(&observer); }
+  // Renders every sample before the one that until_ns falls in and hands them on.
+  void DeliverAudio(std::uint64_t until_ns);
 
   std::uint8_t selected_register() const { return selected_; }
   // The last byte written to register number `index` (0 at power-on).
   std::uint8_t register_value(std::uint8_t index) const { return registers_[index]; }
+  std::uint64_t samples_rendered() const { return rendered_; }
 
  private:
+  void RenderUntil(std::uint64_t sample);
+
+  const VirtualClock& clock_;
+  std::unique_ptr<OplCore> core_;
+  OutputCoupling coupling_;
   std::uint8_t selected_ = 0;
   std::array<std::uint8_t, 256> registers_{};
+  std::uint64_t rendered_ = 0;         // samples rendered since power-on
+  std::vector<std::int16_t> pending_;  // rendered, not yet handed on
+  std::vector<FmWriteObserver*> write_observers_;
+  std::vector<AudioObserver*> audio_observers_;
 };
 
 }  // namespace machine

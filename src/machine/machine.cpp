@@ -8,6 +8,13 @@ namespace {
 
 template <typename Int>
 std::optional<Int> RoundTo(double value) {
+  // Nearly every number the program converts is already whole: no rounding to do.
+  if (value >= std::numeric_limits<Int>::min() && value <= std::numeric_limits<Int>::max()) {
+    const auto whole = static_cast<Int>(value);
+    if (whole == value) {
+      return whole;
+    }
+  }
   // nearbyint rounds in the current mode, which is round-to-nearest-even unless changed; the
   // program never changes it.
   const double rounded = std::nearbyint(value);

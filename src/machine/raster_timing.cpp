@@ -17,12 +17,20 @@ std::uint64_t FrameAt(std::uint64_t time_ns) {
   return static_cast<std::uint64_t>(Wide{time_ns} * kFramesPer1000s / kNsPer1000s);
 }
 
+SyncPulse SyncPulseOf(std::uint64_t frame) {
+  // Line L begins at the first whole ns at or after L / (70.086 * 449) s.
+  const auto line_start = [](std::uint64_t line) {
+    const Wide lines_per_1000s = Wide{kFramesPer1000s} * kLinesPerFrame;
+    return static_cast<std::uint64_t>((Wide{line} * kNsPer1000s + lines_per_1000s - 1) /
+                                      lines_per_1000s);
+  };
+  const std::uint64_t first_line = frame * kLinesPerFrame + kActiveLines + kFrontPorchLines;
+  return {line_start(first_line), line_start(first_line + kSyncLines) - 1};
+}
+
 bool InVerticalSync(std::uint64_t time_ns) {
-  const auto line =
-      static_cast<std::uint64_t>(Wide{time_ns} * kFramesPer1000s * kLinesPerFrame / kNsPer1000s);
-  const std::uint64_t line_in_frame = line % kLinesPerFrame;
-  constexpr std::uint64_t kSyncStart = kActiveLines + kFrontPorchLines;
-  return line_in_frame >= kSyncStart && line_in_frame < kSyncStart + kSyncLines;
+  const SyncPulse pulse = SyncPulseOf(FrameAt(time_ns));
+  return time_ns >= pulse.first_ns && time_ns <= pulse.last_ns;
 }
 
 }  // namespace machine

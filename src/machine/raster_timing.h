@@ -21,4 +21,12 @@ std::uint64_t FrameAt(std::uint64_t time_ns);
 // Whether the vertical sync pulse is on at time_ns.
 bool InVerticalSync(std::uint64_t time_ns);
 
+// The first and last whole nanoseconds of the sync pulse of the frame whose active display
+// begins at frame k.
+struct SyncPulse {
+  std::uint64_t first_ns;
+  std::uint64_t last_ns;
+};
+SyncPulse SyncPulseOf(std::uint64_t frame);
+
 }  // namespace machine

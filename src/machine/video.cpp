@@ -1,14 +1,12 @@
 #include "machine/video.h"
 
-#include "machine/raster_timing.h"
-
 namespace machine {
 
 bool IsTextMode(std::uint8_t mode) {
   return mode <= kModeText80Colour || mode == 0x07;
 }
 
-Video::Video(const VirtualClock& clock) : clock_(clock) {
+Video::Video(const VirtualClock& clock) : clock_(clock), next_sync_(SyncPulseOf(0)) {
   dac_.Load(DefaultEgaPalette());
 }
 
@@ -41,7 +39,15 @@ std::uint8_t Video::PortRead(std::uint16_t port) {
   if (port != kInputStatusPort) {
     return PortBus::kOpenBus;
   }
-  return InVerticalSync(clock_.now_ns()) ? kStatusVerticalRetrace : 0x00;
+  const std::uint64_t now_ns = clock_.now_ns();
+  if (now_ns > next_sync_.last_ns) {
+    const std::uint64_t frame = FrameAt(now_ns);
+    next_sync_ = SyncPulseOf(frame);
+    if (now_ns > next_sync_.last_ns) {
+      next_sync_ = SyncPulseOf(frame + 1);
+    }
+  }
+  return now_ns >= next_sync_.first_ns ? kStatusVerticalRetrace : 0x00;
 }
 
 }  // namespace machine

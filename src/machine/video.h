@@ -9,6 +9,7 @@
 
 #include "machine/dac.h"
 #include "machine/port_bus.h"
+#include "machine/raster_timing.h"
 #include "machine/virtual_clock.h"
 
 namespace machine {
@@ -78,6 +79,8 @@ class Video : public PortDevice {
 
  private:
   const VirtualClock& clock_;
+  // The sync pulse the raster is in or comes to next: a status read looks only at this.
+  SyncPulse next_sync_;
   std::uint8_t mode_ = kModeText80Colour;
   Dac dac_;
   TextScreen text_{};

@@ -1,0 +1,116 @@
+// Headless throughput of the whole program with each emulator core, against the bare core
+// rendering the same register stream at the same times: the overhead of everything that is
+// ours (program, emulated PC, resampler, WAV and VGM recording).
+//
+//   build/bench/bench_sound [virtual seconds, default 60]
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include "control/program.h"
+#include "host/recordings.h"
+#include "host/scripted_keyboard.h"
+#include "machine/emulated_pc.h"
+
+namespace {
+
+struct Write {
+  std::uint64_t time_ns;
+  std::uint8_t reg;
+  std::uint8_t value;
+};
+
+class WriteLog : public machine::FmWriteObserver {
+ public:
+  void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override {
+    writes.push_back({time_ns, reg, value});
+  }
+  std::vector<Write> writes;
+};
+
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The whole program for `run_ns` of virtual time; its register writes into `log` if given.
+std::uint64_t RunProgram(machine::OplCoreKind core, std::uint64_t run_ns,
+                         const host::RecordingOptions& recordings, WriteLog* log) {
+  host::ScriptedKeyboard typist(host::ParseKeyScript("2s:K,5s:Enter"), std::nullopt, run_ns);
+  machine::PcConfig config;
+  config.opl = core;
+  machine::EmulatedPc pc(config, typist);
+  if (log != nullptr) {
+    pc.AddFmWriteObserver(*log);
+  }
+  host::Recordings files(recordings, pc);
+  control::Program program(pc);
+  try {
+    program.Run();
+  } catch (const machine::ProgramEnded&) {
+  }
+  files.Finish(pc.clock().now_ns());
+  return pc.clock().now_ns();
+}
+
+// The bare core: the same writes at the same chip samples, and nothing else.
+void RenderBare(machine::OplCoreKind kind, const std::vector<Write>& writes, std::uint64_t end_ns) {
+  auto core = machine::MakeOplCore(kind);
+  std::vector<std::int16_t> buffer(4096);
+  std::uint64_t rendered = 0;
+  const auto render_until = [&](std::uint64_t sample) {
+    while (rendered < sample) {
+      const auto count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), sample - rendered));
+      core->Render(buffer.data(), count);
+      rendered += count;
+    }
+  };
+  for (const Write& w : writes) {
+    render_until(machine::OplSampleAt(w.time_ns));
+    core->Write(w.reg, w.value);
+  }
+  render_until(machine::OplSampleAt(end_ns));
+}
+
+template <typename Work>
+double BestOf3(Work work) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const double start = CpuSeconds();
+    work();
+    best = std::min(best, CpuSeconds() - start);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double virtual_s = argc > 1 ? std::atof(argv[1]) : 60;
+  const auto run_ns = static_cast<std::uint64_t>(virtual_s * 1e9);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  host::RecordingOptions recordings;
+  recordings.audio = folder / "fmnoise-bench.wav";
+  recordings.vgm = folder / "fmnoise-bench.vgm";
+
+  fmt::print("{:<6} {:>14} {:>14} {:>10}\n", "core", "program vs/s", "bare vs/s", "bare/prog");
+  for (const auto& [name, kind] : {std::pair{"nuked", machine::OplCoreKind::Nuked},
+                                   std::pair{"mame", machine::OplCoreKind::Mame},
+                                   std::pair{"woody", machine::OplCoreKind::Woody}}) {
+    WriteLog log;
+    const std::uint64_t end_ns = RunProgram(kind, run_ns, {}, &log);
+    const double program_s = BestOf3([&] { RunProgram(kind, run_ns, recordings, nullptr); });
+    const double bare_s = BestOf3([&] { RenderBare(kind, log.writes, end_ns); });
+    const double seconds = static_cast<double>(end_ns) / 1e9;
+    fmt::print("{:<6} {:>14.1f} {:>14.1f} {:>10.3f}\n", name, seconds / program_s, seconds / bare_s,
+               bare_s / program_s);
+  }
+  std::filesystem::remove(*recordings.audio);
+  std::filesystem::remove(*recordings.vgm);
+}

@@ -1,0 +1,51 @@
+// The run's one audio stream at the host rate: the chip's 49716 Hz output through one
+// streaming resampler (libsoxr, high quality), handed to every output that carries sound.
+#pragma once
+
+#include <soxr.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "machine/fm_chip.h"
+
+namespace host {
+
+// Takes the stream at the host rate, mono 16-bit, block after block.
+class HostAudioSink {
+ public:
+  virtual ~HostAudioSink() = default;
+  virtual void HostAudio(std::span<const std::int16_t> samples) = 0;
+};
+
+class AudioStream final : public machine::AudioObserver {
+ public:
+  explicit AudioStream(std::uint32_t host_rate);
+  ~AudioStream();
+  AudioStream(const AudioStream&) = delete;
+  AudioStream& operator=(const AudioStream&) = delete;
+
+  void AddSink(HostAudioSink& sink) { sinks_.push_back(&sink); }
+  void AudioRendered(std::span<const std::int16_t> samples) override;
+  // Drains the resampler and brings the stream to its exact length for a run that ended at
+  // end_ns: every host sample complete by then.
+  void Finish(std::uint64_t end_ns);
+
+  std::uint32_t rate() const { return rate_; }
+  std::uint64_t samples_out() const { return samples_out_; }
+
+ private:
+  void HandOn(const std::int16_t* samples, std::size_t count);
+
+  std::uint32_t rate_;
+  soxr_t resampler_ = nullptr;
+  std::vector<std::int16_t> resampled_;
+  std::vector<HostAudioSink*> sinks_;
+  std::uint64_t samples_out_ = 0;
+};
+
+// The host samples complete by end_ns: sample n covers [n, n+1) / rate.
+std::uint64_t HostSamplesBy(std::uint64_t end_ns, std::uint32_t rate);
+
+}  // namespace host

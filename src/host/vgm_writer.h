@@ -1,0 +1,43 @@
+// --vgm FILE: every register write of the run, in order, as a VGM 1.51 file for a YM3812.
+//
+// VGM counts time in samples of 44100 Hz. A write is placed at the sample its virtual time falls
+// in, counted from power-on, so the file keeps the write timing to 22.7 us without drift.
+//
+//   0x00 "Vgm "   0x04 end-of-file offset   0x08 version 1.51   0x14 GD3 offset
+//   0x18 total samples   0x34 data offset   0x50 YM3812 clock   0x80 data: commands
+//   0x5A rr vv (YM3812 write), 0x61 nnnn / 0x62 / 0x63 / 0x7n (waits), 0x66 (end), then GD3
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/output_file.h"
+#include "machine/fm_chip.h"
+
+namespace host {
+
+inline constexpr std::uint64_t kVgmSampleRate = 44'100;
+
+// The VGM sample that time_ns falls in.
+std::uint64_t VgmSampleAt(std::uint64_t time_ns);
+
+class VgmWriter final : public machine::FmWriteObserver {
+ public:
+  VgmWriter(const std::filesystem::path& path, std::string notes);
+
+  void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override;
+  // The run ended at end_ns: waits up to it, the end command, the GD3 tag, the header's sizes.
+  std::optional<std::string> Finish(std::uint64_t end_ns);
+
+ private:
+  void WaitUntil(std::uint64_t sample);
+  void FlushWhenFull();
+
+  OutputFile file_;
+  std::string notes_;
+  std::string buffer_;
+  std::uint64_t samples_ = 0;  // samples of time written so far
+};
+
+}  // namespace host

@@ -1,0 +1,85 @@
+#include "machine/opl_core.h"
+
+#include <adplug/nemuopl.h>
+#include <adplug/temuopl.h>
+#include <adplug/wemuopl.h>
+
+#include <array>
+
+namespace machine {
+namespace {
+
+constexpr std::size_t kChunk = 512;  // samples rendered per call into the core
+
+// A core that writes mono directly.
+template <typename Core>
+class MonoCore final : public OplCore {
+ public:
+  MonoCore() : core_(static_cast<int>(kOplSampleRate), /*bit16=*/true, /*usestereo=*/false) {
+    core_.init();
+  }
+  void Write(std::uint8_t reg, std::uint8_t value) override { core_.write(reg, value); }
+  void Render(std::int16_t* mono, std::size_t count) override {
+    while (count > 0) {
+      const std::size_t now = std::min(count, kChunk);
+      core_.update(mono, static_cast<int>(now));
+      mono += now;
+      count -= now;
+    }
+  }
+
+ private:
+  Core core_;
+};
+
+// Nuked OPL3 always renders stereo; both channels carry the same OPL2 voice, so the left one
+// is the chip's output.
+class NukedCore final : public OplCore {
+ public:
+  NukedCore() : core_(static_cast<int>(kOplSampleRate)) { core_.init(); }
+  void Write(std::uint8_t reg, std::uint8_t value) override { core_.write(reg, value); }
+  void Render(std::int16_t* mono, std::size_t count) override {
+    while (count > 0) {
+      const std::size_t now = std::min(count, kChunk);
+      core_.update(stereo_.data(), static_cast<int>(now));
+      for (std::size_t i = 0; i < now; ++i) {
+        mono[i] = stereo_[2 * i];
+      }
+      mono += now;
+      count -= now;
+    }
+  }
+
+ private:
+  CNemuopl core_;
+  std::array<short, 2 * kChunk> stereo_{};
+};
+
+}  // namespace
+
+std::optional<OplCoreKind> OplCoreByName(std::string_view name) {
+  if (name == "nuked") {
+    return OplCoreKind::Nuked;
+  }
+  if (name == "mame") {
+    return OplCoreKind::Mame;
+  }
+  if (name == "woody") {
+    return OplCoreKind::Woody;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<OplCore> MakeOplCore(OplCoreKind kind) {
+  switch (kind) {
+    case OplCoreKind::Mame:
+      return std::make_unique<MonoCore<CTemuopl>>();
+    case OplCoreKind::Woody:
+      return std::make_unique<MonoCore<CWemuopl>>();
+    case OplCoreKind::Nuked:
+      break;
+  }
+  return std::make_unique<NukedCore>();
+}
+
+}  // namespace machine
