@@ -12,6 +12,7 @@
 #include "host/headless_session.h"
 #include "host/key_script.h"
 #include "host/version.h"
+#include "host/video_recorder.h"
 
 namespace {
 
@@ -34,8 +35,13 @@ struct CommandLine {
   std::string vgm;
   std::string dro;
   std::string trace;
+  std::vector<std::string> screenshots;
+  std::string frames;
+  std::string video;
+  std::string scale;
 };
 
+constexpr int kLargestScale = 16;
 constexpr std::uint32_t kLowestRate = 8'000;
 constexpr std::uint32_t kHighestRate = 192'000;
 
@@ -115,6 +121,51 @@ std::uint32_t ParseRate(const std::string& text) {
   return rate;
 }
 
+int ParseScale(const std::string& text) {
+  int scale = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+  if (error != std::errc() || end != text.data() + text.size() || scale < 1 ||
+      scale > kLargestScale) {
+    throw UsageError(
+        fmt::format("--scale {}: not a whole number from 1 to {}", text, kLargestScale));
+  }
+  return scale;
+}
+
+// FILE or FILE@WHEN, WHEN as in the key script: 2.5s, 300ms, p120.
+host::ScreenshotRequest ParseScreenshot(const std::string& text) {
+  host::ScreenshotRequest request;
+  const std::size_t at = text.rfind('@');
+  std::string file = text.substr(0, at);
+  if (at != std::string::npos) {
+    const std::string when = text.substr(at + 1);
+    try {
+      const host::KeyScript moment = host::ParseKeyScript(when + ":x");
+      const host::ScriptedKey& key = moment.keys.at(0);
+      request.when = key.when == host::ScriptedKey::When::Pass
+                         ? host::ScreenshotRequest::When::Pass
+                         : host::ScreenshotRequest::When::Time;
+      request.at = key.at;
+    } catch (const std::exception&) {
+      throw UsageError(fmt::format(
+          "--screenshot {}: '{}' is neither a pass (p120) nor a time (2.5s, 300ms)", text, when));
+    }
+  }
+  request.file = OutputPath("--screenshot", file);
+  return request;
+}
+
+std::filesystem::path FramesFolder(const std::string& text) {
+  const std::filesystem::path folder(text);
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error) &&
+      !std::filesystem::create_directory(folder, error)) {
+    throw UsageError(
+        fmt::format("--frames {}: the folder cannot be made: {}", text, error.message()));
+  }
+  return folder;
+}
+
 machine::OplCoreKind ParseOpl(const std::string& text) {
   if (const auto core = machine::OplCoreByName(text)) {
     return *core;
@@ -160,6 +211,16 @@ host::RunOptions ToRunOptions(const CommandLine& line) {
   output("--vgm", line.vgm, options.recordings.vgm);
   output("--dro", line.dro, options.recordings.dro);
   output("--trace", line.trace, options.recordings.trace);
+  output("--video", line.video, options.recordings.video);
+  for (const std::string& screenshot : line.screenshots) {
+    options.recordings.screenshots.push_back(ParseScreenshot(screenshot));
+  }
+  if (!line.scale.empty()) {
+    options.recordings.scale = ParseScale(line.scale);
+  }
+  if (!line.frames.empty()) {
+    options.recordings.frames = FramesFolder(line.frames);  // last: nothing fails after it
+  }
   if (options.recordings.audio && !host::AudioFileRecorder::FormatFor(*options.recordings.audio)) {
     throw UsageError(
         fmt::format("--audio {}: the name must end in .wav, .flac or .ogg", line.audio));
@@ -187,6 +248,11 @@ int main(int argc, char** argv) {
   app.add_option("--vgm", line.vgm, "Record every FM register write to FILE as VGM");
   app.add_option("--dro", line.dro, "Record the FM register writes to FILE as DOSBox DRO");
   app.add_option("--trace", line.trace, "Write the machine trace to FILE");
+  app.add_option("--screenshot", line.screenshots,
+                 "PNG of the screen at FILE@WHEN (2.5s, p120), or at the final key wait");
+  app.add_option("--frames", line.frames, "Every frame as DIR/frame-000000.png");
+  app.add_option("--video", line.video, "Record picture and sound to FILE (MP4, needs ffmpeg)");
+  app.add_option("--scale", line.scale, "Picture files on a canvas of N x 320x240 (default 4)");
   app.set_version_flag("--version", std::string(host::kVersionText));
 
   try {
@@ -206,6 +272,10 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     fmt::print(stderr, "fmnoise: {}\n", e.what());
     return host::kExitUsage;
+  }
+  if (options.recordings.video && !host::FfmpegAvailable()) {
+    fmt::print(stderr, "fmnoise: --video needs the ffmpeg program, which is not installed\n");
+    return host::kExitFailure;
   }
   return host::RunHeadless(options);
 }

@@ -12,17 +12,7 @@ using testing_support::PcFixture;
 // Hears only the mode sets and the end.
 class ModeLog : public machine::OperationObserver {
  public:
-  void PortWritten(std::uint64_t, std::uint16_t, std::uint8_t) override {}
-  void PortRead(std::uint64_t, std::uint16_t, std::uint8_t) override {}
-  void FrameBufferWritten(std::uint64_t, std::uint16_t, std::uint8_t) override {}
-  void KeyPolled(std::uint64_t, std::string_view) override {}
-  void KeyWaited(std::uint64_t, std::uint8_t) override {}
-  void RandomDrawn(std::uint64_t, double) override {}
-  void CommandRun(std::uint64_t, std::string_view) override {}
   void ModeSet(std::uint64_t, std::uint8_t mode) override { events.push_back(mode); }
-  void ConsolePrinted(std::uint64_t, std::string_view) override {}
-  void ConsoleNewLine(std::uint64_t) override {}
-  void KeyLineHidden(std::uint64_t) override {}
   void ErrorStopped(std::uint64_t, int number) override { events.push_back(1000 + number); }
   void ProgramEnded(std::uint64_t, int status) override { events.push_back(2000 + status); }
   std::vector<int> events;

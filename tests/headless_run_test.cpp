@@ -137,6 +137,15 @@ TEST_F(HeadlessRun, BadCommandLinesGetOneLineAndStatusTwoBeforeAnythingRuns) {
       {"--keys", "@" + (folder_ / "missing.keys").string()},
       {"--trace", (folder_ / "no-such-folder" / "t.trace").string()},
       {"--trace"},
+      {"--opl", "ymf262"},
+      {"--rate", "100"},
+      {"--rate", "48k"},
+      {"--audio", (folder_ / "a.mp3").string()},
+      {"--vgm", trace, "--dro", trace},
+      {"--screenshot", (folder_ / "s.png@soon").string()},
+      {"--screenshot", (folder_ / "s.png@p0").string()},
+      {"--scale", "0"},
+      {"--scale", "17", "--frames", (folder_ / "frames").string()},
   };
   for (const Lines& args : cases) {
     const auto run = RunFmnoise(args, folder_);
@@ -146,6 +155,7 @@ TEST_F(HeadlessRun, BadCommandLinesGetOneLineAndStatusTwoBeforeAnythingRuns) {
     EXPECT_EQ(run.out, "") << args[0];
     EXPECT_FALSE(std::filesystem::exists(trace)) << args[0];
   }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "frames"));
 }
 
 TEST_F(HeadlessRun, KeyScriptFromAFile) {

@@ -7,12 +7,28 @@
 namespace host {
 
 Recordings::Recordings(const RecordingOptions& options, machine::EmulatedPc& pc)
-    : audio_path_(options.audio), vgm_path_(options.vgm), dro_path_(options.dro) {
-  if (options.audio) {
+    : audio_path_(options.audio),
+      vgm_path_(options.vgm),
+      dro_path_(options.dro),
+      video_path_(options.video) {
+  if (options.audio || options.video) {
     stream_ = std::make_unique<AudioStream>(options.rate);
     pc.AddAudioObserver(*stream_);
+  }
+  if (options.audio) {
     audio_ = std::make_unique<AudioFileRecorder>(*options.audio, options.rate);
     stream_->AddSink(*audio_);
+  }
+  if (options.video) {
+    video_ = std::make_unique<VideoRecorder>(*options.video, options.scale, options.rate);
+    stream_->AddSink(*video_);
+    pc.AddFrameObserver(*video_);
+  }
+  if (!options.screenshots.empty() || options.frames) {
+    screenshots_ =
+        std::make_unique<Screenshots>(options.screenshots, options.frames, options.scale);
+    pc.AddFrameObserver(*screenshots_);
+    pc.AddObserver(*screenshots_);
   }
   if (options.vgm) {
     vgm_ = std::make_unique<VgmWriter>(*options.vgm, std::string(kVersionText));
@@ -40,7 +56,15 @@ bool Recordings::Finish(std::uint64_t end_ns) {
   };
   if (stream_) {
     stream_->Finish(end_ns);
+  }
+  if (audio_) {
     report(*audio_path_, audio_->Commit());
+  }
+  if (video_) {
+    report(*video_path_, video_->Finish());
+  }
+  if (screenshots_ && !screenshots_->Finish()) {
+    all_written = false;
   }
   if (vgm_) {
     report(*vgm_path_, vgm_->Finish(end_ns));

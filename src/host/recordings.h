@@ -1,5 +1,5 @@
-// The files a run records: audio, VGM, DRO and the machine trace, each fed from the emulated
-// PC as it runs and finalized however the run ends.
+// The files a run records: audio, VGM, DRO, the machine trace, screenshots, frames and video,
+// each fed from the emulated PC as it runs and finalized however the run ends.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,11 @@
 #include "host/audio_stream.h"
 #include "host/dro_writer.h"
 #include "host/output_file.h"
+#include "host/picture.h"
+#include "host/screenshots.h"
 #include "host/trace_writer.h"
 #include "host/vgm_writer.h"
+#include "host/video_recorder.h"
 #include "machine/emulated_pc.h"
 
 namespace host {
@@ -23,6 +26,10 @@ struct RecordingOptions {
   std::optional<std::filesystem::path> vgm;
   std::optional<std::filesystem::path> dro;
   std::optional<std::filesystem::path> trace;
+  std::vector<ScreenshotRequest> screenshots;
+  std::optional<std::filesystem::path> frames;  // a folder
+  std::optional<std::filesystem::path> video;
+  int scale = kDefaultFileScale;  // the picture files' canvas: scale x 320x240
 };
 
 class Recordings {
@@ -40,7 +47,9 @@ class Recordings {
   std::unique_ptr<DroWriter> dro_;
   std::unique_ptr<OutputFile> trace_file_;
   std::unique_ptr<TraceWriter> trace_;
-  std::optional<std::filesystem::path> audio_path_, vgm_path_, dro_path_;
+  std::unique_ptr<Screenshots> screenshots_;
+  std::unique_ptr<VideoRecorder> video_;
+  std::optional<std::filesystem::path> audio_path_, vgm_path_, dro_path_, video_path_;
 };
 
 }  // namespace host

@@ -66,6 +66,12 @@ void EmulatedPc::ShowFrames() {
   }
 }
 
+Frame EmulatedPc::Screen(std::uint64_t number, std::uint64_t time_ns) const {
+  return Frame{
+      number,        time_ns,        video_.mode(), video_.graphics(), video_.dac().palette(),
+      video_.text(), video_.cursor()};
+}
+
 void EmulatedPc::BeginOperation() {
   CheckPower();
   ShowFramesDue();
@@ -123,6 +129,10 @@ Text EmulatedPc::KeyPoll() {
 
 Text EmulatedPc::KeyWait() {
   BeginOperation();
+  const Frame screen = Screen(next_frame_ - 1, clock_.now_ns());
+  for (FrameObserver* observer : frame_observers_) {
+    observer->KeyWaitBegan(screen);
+  }
   host_.DeliverKeys(keyboard_, clock_.now_ns(), KeyRead::Wait);
   while (keyboard_.empty()) {
     clock_.AdvanceTo(host_.IdleUntil(clock_.now_ns()));

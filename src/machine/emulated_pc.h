@@ -83,6 +83,7 @@ class EmulatedPc final : public Machine {
   // Shows every frame whose active display has begun by now.
   void ShowFramesDue();
   void ShowFrames();
+  Frame Screen(std::uint64_t number, std::uint64_t time_ns) const;
   [[noreturn]] void Fail(int number);
   [[noreturn]] void Finish(int exit_status);
   // A mode set requested through the record; a request for the current mode is skipped.

@@ -24,6 +24,9 @@ class FrameObserver {
  public:
   virtual ~FrameObserver() = default;
   virtual void FrameStarted(const Frame& frame) = 0;
+  // The screen as it stands when the program begins to wait for a key; `number` is the frame
+  // being shown.
+  virtual void KeyWaitBegan(const Frame&) {}
 };
 
 }  // namespace machine

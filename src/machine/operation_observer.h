@@ -1,6 +1,7 @@
 // Hears every machine operation that the program calls, with its virtual time: the machine
-// trace and the key recorder are observers. Each event is stamped with the clock as the
-// operation takes effect, before the operation's cost is counted.
+// trace and the screenshots are observers. Each event is stamped with the clock as the
+// operation takes effect, before the operation's cost is counted. An observer overrides the
+// events it needs.
 #pragma once
 
 #include <cstdint>
@@ -11,22 +12,24 @@ namespace machine {
 class OperationObserver {
  public:
   virtual ~OperationObserver() = default;
-  virtual void PortWritten(std::uint64_t time_ns, std::uint16_t port, std::uint8_t value) = 0;
-  virtual void PortRead(std::uint64_t time_ns, std::uint16_t port, std::uint8_t value) = 0;
+  virtual void PortWritten(std::uint64_t /*time_ns*/, std::uint16_t /*port*/,
+                           std::uint8_t /*value*/) {}
+  virtual void PortRead(std::uint64_t /*time_ns*/, std::uint16_t /*port*/, std::uint8_t /*value*/) {
+  }
   // offset after the fold of negative offsets, 0..65535
-  virtual void FrameBufferWritten(std::uint64_t time_ns, std::uint16_t offset,
-                                  std::uint8_t value) = 0;
-  virtual void KeyPolled(std::uint64_t time_ns, std::string_view key_text) = 0;
-  virtual void KeyWaited(std::uint64_t time_ns, std::uint8_t character) = 0;
-  virtual void RandomDrawn(std::uint64_t time_ns, double value) = 0;
-  virtual void CommandRun(std::uint64_t time_ns, std::string_view command) = 0;
+  virtual void FrameBufferWritten(std::uint64_t /*time_ns*/, std::uint16_t /*offset*/,
+                                  std::uint8_t /*value*/) {}
+  virtual void KeyPolled(std::uint64_t /*time_ns*/, std::string_view /*key_text*/) {}
+  virtual void KeyWaited(std::uint64_t /*time_ns*/, std::uint8_t /*character*/) {}
+  virtual void RandomDrawn(std::uint64_t /*time_ns*/, double /*value*/) {}
+  virtual void CommandRun(std::uint64_t /*time_ns*/, std::string_view /*command*/) {}
   // Every BIOS mode set, whichever operation made it.
-  virtual void ModeSet(std::uint64_t time_ns, std::uint8_t mode) = 0;
-  virtual void ConsolePrinted(std::uint64_t time_ns, std::string_view text) = 0;
-  virtual void ConsoleNewLine(std::uint64_t time_ns) = 0;
-  virtual void KeyLineHidden(std::uint64_t time_ns) = 0;
-  virtual void ErrorStopped(std::uint64_t time_ns, int number) = 0;
-  virtual void ProgramEnded(std::uint64_t time_ns, int exit_status) = 0;
+  virtual void ModeSet(std::uint64_t /*time_ns*/, std::uint8_t /*mode*/) {}
+  virtual void ConsolePrinted(std::uint64_t /*time_ns*/, std::string_view /*text*/) {}
+  virtual void ConsoleNewLine(std::uint64_t /*time_ns*/) {}
+  virtual void KeyLineHidden(std::uint64_t /*time_ns*/) {}
+  virtual void ErrorStopped(std::uint64_t /*time_ns*/, int /*number*/) {}
+  virtual void ProgramEnded(std::uint64_t /*time_ns*/, int /*exit_status*/) {}
 };
 
 }  // namespace machine

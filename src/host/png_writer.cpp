@@ -1,0 +1,61 @@
+#include "host/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "host/pending_file.h"
+
+namespace host {
+namespace {
+
+// libpng reports errors by longjmp; nothing with a destructor lives across it here.
+bool Encode(const Picture& picture, std::FILE* file) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) {
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  // Frame sequences are written at the VGA's rate: fast compression, still a few times smaller
+  // than raw, and the flat areas of these pictures compress well anyway.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < picture.height; ++y) {
+    png_write_row(png, &picture.rgb[static_cast<std::size_t>(y) * picture.width * 3]);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> WritePng(const Picture& picture, const std::filesystem::path& path) {
+  PendingFile pending(path);
+  std::FILE* file = std::fopen(pending.temp_path().c_str(), "wb");
+  if (file == nullptr) {
+    return std::strerror(errno);
+  }
+  const bool encoded = Encode(picture, file);
+  const int saved_errno = errno;
+  const bool flushed = std::fflush(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!encoded || !flushed || !closed) {
+    return encoded ? std::strerror(errno) : std::strerror(saved_errno);
+  }
+  return pending.Commit();
+}
+
+}  // namespace host
