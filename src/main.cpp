@@ -35,6 +35,7 @@ struct CommandLine {
   std::string vgm;
   std::string dro;
   std::string trace;
+  std::string record_keys;
   std::vector<std::string> screenshots;
   std::string frames;
   std::string video;
@@ -185,13 +186,13 @@ host::RunOptions ToRunOptions(const CommandLine& line) {
     options.stop_pass = ParsePasses(line.passes);
   }
   if (!line.speed.empty()) {
-    options.speed = ParseSpeed(line.speed);
+    options.session.speed = ParseSpeed(line.speed);
   }
   if (!line.opl.empty()) {
-    options.opl = ParseOpl(line.opl);
+    options.session.opl = ParseOpl(line.opl);
   }
   if (!line.rate.empty()) {
-    options.recordings.rate = ParseRate(line.rate);
+    options.session.recordings.rate = ParseRate(line.rate);
   }
   std::vector<std::pair<std::string_view, std::filesystem::path>> outputs;
   const auto output = [&outputs](std::string_view option, const std::string& text,
@@ -207,21 +208,23 @@ host::RunOptions ToRunOptions(const CommandLine& line) {
     }
     outputs.emplace_back(option, *into);
   };
-  output("--audio", line.audio, options.recordings.audio);
-  output("--vgm", line.vgm, options.recordings.vgm);
-  output("--dro", line.dro, options.recordings.dro);
-  output("--trace", line.trace, options.recordings.trace);
-  output("--video", line.video, options.recordings.video);
+  output("--audio", line.audio, options.session.recordings.audio);
+  output("--vgm", line.vgm, options.session.recordings.vgm);
+  output("--dro", line.dro, options.session.recordings.dro);
+  output("--trace", line.trace, options.session.recordings.trace);
+  output("--video", line.video, options.session.recordings.video);
+  output("--record-keys", line.record_keys, options.session.record_keys);
   for (const std::string& screenshot : line.screenshots) {
-    options.recordings.screenshots.push_back(ParseScreenshot(screenshot));
+    options.session.recordings.screenshots.push_back(ParseScreenshot(screenshot));
   }
   if (!line.scale.empty()) {
-    options.recordings.scale = ParseScale(line.scale);
+    options.session.recordings.scale = ParseScale(line.scale);
   }
   if (!line.frames.empty()) {
-    options.recordings.frames = FramesFolder(line.frames);  // last: nothing fails after it
+    options.session.recordings.frames = FramesFolder(line.frames);  // last: nothing fails after it
   }
-  if (options.recordings.audio && !host::AudioFileRecorder::FormatFor(*options.recordings.audio)) {
+  if (options.session.recordings.audio &&
+      !host::AudioFileRecorder::FormatFor(*options.session.recordings.audio)) {
     throw UsageError(
         fmt::format("--audio {}: the name must end in .wav, .flac or .ogg", line.audio));
   }
@@ -248,6 +251,8 @@ int main(int argc, char** argv) {
   app.add_option("--vgm", line.vgm, "Record every FM register write to FILE as VGM");
   app.add_option("--dro", line.dro, "Record the FM register writes to FILE as DOSBox DRO");
   app.add_option("--trace", line.trace, "Write the machine trace to FILE");
+  app.add_option("--record-keys", line.record_keys,
+                 "Write the run's keys to FILE as a key script that --keys @FILE replays");
   app.add_option("--screenshot", line.screenshots,
                  "PNG of the screen at FILE@WHEN (2.5s, p120), or at the final key wait");
   app.add_option("--frames", line.frames, "Every frame as DIR/frame-000000.png");
@@ -273,7 +278,7 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "fmnoise: {}\n", e.what());
     return host::kExitUsage;
   }
-  if (options.recordings.video && !host::FfmpegAvailable()) {
+  if (options.session.recordings.video && !host::FfmpegAvailable()) {
     fmt::print(stderr, "fmnoise: --video needs the ffmpeg program, which is not installed\n");
     return host::kExitFailure;
   }

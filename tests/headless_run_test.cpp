@@ -169,3 +169,24 @@ TEST_F(HeadlessRun, KeyScriptFromAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeadlessRun, RecordedKeysReplayTheRunExactly) {
+  const auto keys = folder_ / "run.keys";
+  const auto live = folder_ / "live.trace";
+  const auto replay = folder_ / "replay.trace";
+  ASSERT_EQ(
+      RunFmnoise({"--seconds", "3", "--keys", "p5:K,p9:x,p9:Up,1s:P,p700:Ctrl-C,p700: ,2s:X,2.5s:,",
+                  "--record-keys", keys.string(), "--trace", live.string()},
+                 folder_)
+          .status,
+      0);
+  EXPECT_EQ(ReadFile(keys),
+            "p5:K\np9:x\np10:Up\np391:P\np700:Ctrl-C\np701:Space\np927:X\n2.500000000s:,\n");
+  ASSERT_EQ(RunFmnoise({"--keys", "@" + keys.string(), "--trace", replay.string()}, folder_).status,
+            0);
+  EXPECT_TRUE(ReadFile(live) == ReadFile(replay));
+}
+
+}  // namespace

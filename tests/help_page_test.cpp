@@ -54,12 +54,18 @@ TEST(HelpPage, FillsRows1To22OfTheTextScreenCellForCellAndLeavesTheCursorOnRow23
   EXPECT_EQ(f.pc->video().cursor().column, 0);
 }
 
-TEST(HelpPage, TheTableIsPrintedPairByPairAsFourTexts) {
+// The page's routines on the recording fake machine.
+struct PageRig {
   testing_support::RecordingMachine machine;
   program::SharedCells shared;
   fm::RegisterAccess access{machine, shared};
   fm::RegisterProgramme programme{machine, shared, access};
   helppage::HelpPage page{machine, shared, programme};
+};
+
+TEST(HelpPage, TheTableIsPrintedPairByPairAsFourTexts) {
+  PageRig rig;
+  auto& [machine, shared, access, programme, page] = rig;
   page.tableColumn = 5;
   page.PrintRegisterTable();
   ASSERT_EQ(machine.log.size(), 14u * 4 + 1);
@@ -72,11 +78,8 @@ TEST(HelpPage, TheTableIsPrintedPairByPairAsFourTexts) {
 }
 
 TEST(HelpPage, HexByteWritesTwoUpperCaseDigits) {
-  testing_support::RecordingMachine machine;
-  program::SharedCells shared;
-  fm::RegisterAccess access{machine, shared};
-  fm::RegisterProgramme programme{machine, shared, access};
-  helppage::HelpPage page{machine, shared, programme};
+  PageRig rig;
+  auto& [machine, shared, access, programme, page] = rig;
   const std::pair<float, const char*> cases[] = {{0, "00"},    {7, "07"},    {15, "0F"},
                                                  {0xE3, "E3"}, {0x1F, "1F"}, {300, "12C"}};
   for (const auto& [value, text] : cases) {

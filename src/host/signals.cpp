@@ -6,13 +6,13 @@
 namespace host {
 namespace {
 
-std::atomic<machine::EmulatedPc*> g_pc = nullptr;
-volatile std::sig_atomic_t g_signal = 0;
+constexpr int kExitBySignalBase = 128;
+
+std::atomic<Session*> g_session = nullptr;
 
 void SwitchOff(int signal_number) {
-  g_signal = signal_number;
-  if (machine::EmulatedPc* pc = g_pc.load()) {
-    pc->SwitchOff();
+  if (Session* session = g_session.load()) {
+    session->SwitchOff(kExitBySignalBase + signal_number);
   }
 }
 
@@ -26,19 +26,14 @@ void Install(void (*handler)(int)) {
 
 }  // namespace
 
-PowerSwitchOnSignals::PowerSwitchOnSignals(machine::EmulatedPc& pc) {
-  g_signal = 0;
-  g_pc.store(&pc);
+PowerSwitchOnSignals::PowerSwitchOnSignals(Session& session) {
+  g_session.store(&session);
   Install(SwitchOff);
 }
 
 PowerSwitchOnSignals::~PowerSwitchOnSignals() {
   Install(SIG_DFL);
-  g_pc.store(nullptr);
-}
-
-int PowerSwitchOnSignals::signal_number() const {
-  return g_signal;
+  g_session.store(nullptr);
 }
 
 }  // namespace host
