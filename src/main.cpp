@@ -13,6 +13,7 @@
 #include "host/key_script.h"
 #include "host/version.h"
 #include "host/video_recorder.h"
+#include "host/window_session.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ struct UsageError : std::runtime_error {
 };
 
 struct CommandLine {
+  bool window = false;
   bool headless = false;
+  bool fullscreen = false;
   std::string seconds;
   std::string passes;
   std::string keys;
@@ -239,7 +242,9 @@ host::RunOptions ToRunOptions(const CommandLine& line) {
 int main(int argc, char** argv) {
   CLI::App app{"A demonstration of the YM3812 (OPL2) FM chip on an emulated PC.", "fmnoise"};
   CommandLine line;
+  app.add_flag("--window", line.window, "Run in a window with sound (the default with a display)");
   app.add_flag("--headless", line.headless, "Run without window or terminal, as fast as possible");
+  app.add_flag("--fullscreen", line.fullscreen, "Start the window full screen");
   app.add_option("--seconds", line.seconds, "Press Esc at this virtual time (seconds)");
   app.add_option("--passes", line.passes, "Press Esc before this main-loop pass reads its key");
   app.add_option("--keys", line.keys, "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE");
@@ -278,9 +283,24 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "fmnoise: {}\n", e.what());
     return host::kExitUsage;
   }
+  if (line.window && line.headless) {
+    fmt::print(stderr, "fmnoise: --window and --headless: choose one front end\n");
+    return host::kExitUsage;
+  }
   if (options.session.recordings.video && !host::FfmpegAvailable()) {
     fmt::print(stderr, "fmnoise: --video needs the ffmpeg program, which is not installed\n");
     return host::kExitFailure;
+  }
+  if (line.window || (!line.headless && host::WindowAvailable())) {
+    host::WindowOptions window;
+    window.session = options.session;
+    window.stop_time_ns = line.seconds.empty() ? std::nullopt : options.stop_time_ns;
+    window.fullscreen = line.fullscreen;
+    window.mute = line.mute;
+    if (!line.scale.empty()) {
+      window.scale = options.session.recordings.scale;
+    }
+    return host::RunWindow(window);
   }
   return host::RunHeadless(options);
 }

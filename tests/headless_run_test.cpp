@@ -84,7 +84,8 @@ TEST_F(HeadlessRun, TraceHoldsStartUpOneKeyLinePerPassAndTheExit) {
 
 TEST_F(HeadlessRun, TimedKeysArriveAtTheirVirtualTimeAndTheFinalWaitIdlesUntilTheNext) {
   const auto trace_path = folder_ / "t.trace";
-  const auto run = RunFmnoise({"--keys", "300ms:X,2.5s:q", "--trace", trace_path}, folder_);
+  const auto run =
+      RunFmnoise({"--headless", "--keys", "300ms:X,2.5s:q", "--trace", trace_path}, folder_);
   ASSERT_EQ(run.status, 0) << run.err;
   const auto events = ParseTrace(ReadFile(trace_path));
   const auto exit_key =
@@ -162,7 +163,10 @@ TEST_F(HeadlessRun, KeyScriptFromAFile) {
   const auto keys = folder_ / "run.keys";
   std::ofstream(keys) << "p2:K\np3:X\n";
   const auto trace_path = folder_ / "t.trace";
-  ASSERT_EQ(RunFmnoise({"--keys", "@" + keys.string(), "--trace", trace_path}, folder_).status, 0);
+  ASSERT_EQ(
+      RunFmnoise({"--headless", "--keys", "@" + keys.string(), "--trace", trace_path}, folder_)
+          .status,
+      0);
   const Lines events = Texts(ParseTrace(ReadFile(trace_path)));
   EXPECT_NE(std::find(events.begin(), events.end(), "key 4B"), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), "key 58"), events.end());
@@ -184,8 +188,10 @@ TEST_F(HeadlessRun, RecordedKeysReplayTheRunExactly) {
       0);
   EXPECT_EQ(ReadFile(keys),
             "p5:K\np9:x\np10:Up\np391:P\np700:Ctrl-C\np701:Space\np927:X\n2.500000000s:,\n");
-  ASSERT_EQ(RunFmnoise({"--keys", "@" + keys.string(), "--trace", replay.string()}, folder_).status,
-            0);
+  ASSERT_EQ(
+      RunFmnoise({"--headless", "--keys", "@" + keys.string(), "--trace", replay.string()}, folder_)
+          .status,
+      0);
   EXPECT_TRUE(ReadFile(live) == ReadFile(replay));
 }
 

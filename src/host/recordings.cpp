@@ -11,7 +11,7 @@ Recordings::Recordings(const RecordingOptions& options, machine::EmulatedPc& pc)
       vgm_path_(options.vgm),
       dro_path_(options.dro),
       video_path_(options.video) {
-  if (options.audio || options.video) {
+  if (options.audio || options.video || options.audio_device) {
     stream_ = std::make_unique<AudioStream>(options.rate);
     pc.AddAudioObserver(*stream_);
   }

@@ -22,6 +22,7 @@ namespace host {
 
 struct RecordingOptions {
   std::uint32_t rate = 48'000;  // the host audio rate
+  bool audio_device = false;    // an audio device takes the stream too
   std::optional<std::filesystem::path> audio;
   std::optional<std::filesystem::path> vgm;
   std::optional<std::filesystem::path> dro;
@@ -39,6 +40,9 @@ class Recordings {
   // Completes every file for a run that ended at end_ns; reports each that could not be
   // written on standard error and gives false if there was one.
   bool Finish(std::uint64_t end_ns);
+
+  // The run's one audio stream, when anything carries sound.
+  AudioStream* audio_stream() { return stream_.get(); }
 
  private:
   std::unique_ptr<AudioStream> stream_;

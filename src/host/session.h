@@ -30,6 +30,7 @@ class Session {
   Session(const SessionOptions& options, machine::HostLink& host);
 
   machine::EmulatedPc& pc() { return *pc_; }
+  Recordings& recordings() { return recordings_; }
   // Safe from a signal handler or another thread: the program stops at its next machine
   // operation, and the run ends with this status.
   void SwitchOff(int exit_status);

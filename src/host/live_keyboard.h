@@ -1,0 +1,33 @@
+// The keyboard of an interactive run: keys typed by a person reach the emulated PC's BIOS
+// buffer at its next key read (a full buffer drops them, as the BIOS does). --seconds presses
+// Esc at its virtual time, held until the buffer has room.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "machine/host_link.h"
+
+namespace host {
+
+class LiveKeyboard final : public machine::HostLink {
+ public:
+  explicit LiveKeyboard(std::optional<std::uint64_t> stop_time_ns) : stop_time_ns_(stop_time_ns) {}
+
+  // From the front end's thread.
+  void Type(machine::BiosKey key);
+
+  void DeliverKeys(machine::Keyboard& keyboard, std::uint64_t now_ns,
+                   machine::KeyRead read) override;
+  // A key wait idles a frame at a time; the front end paces each frame to the wall clock.
+  std::uint64_t IdleUntil(std::uint64_t now_ns) override;
+
+ private:
+  std::mutex mutex_;
+  std::deque<machine::BiosKey> typed_;
+  std::optional<std::uint64_t> stop_time_ns_;
+  bool stop_typed_ = false;
+};
+
+}  // namespace host

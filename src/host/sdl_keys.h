@@ -1,0 +1,24 @@
+// SDL's keyboard events as the keys of a PC keyboard, the way the BIOS delivers them: the
+// character typed (shift and caps lock respected) with the key's scan code, code 0 and the scan
+// code for keys without a character, Ctrl-C as 03, Ctrl+Pause (Ctrl-Break) as 00/00. The front
+// end's hotkeys are chords that the BIOS keys never use.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "machine/keyboard.h"
+
+namespace host {
+
+enum class Hotkey { FullScreen, Screenshot, Pause };
+
+// The hotkey a key press is, if it is one (Alt+Enter, Ctrl+F5, Alt+Pause).
+std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event);
+// The BIOS key of a key press without a character of its own (arrows, Enter, Esc, Ctrl-C, ...).
+std::optional<machine::BiosKey> KeyForKeyDown(const SDL_KeyboardEvent& event);
+// The BIOS key of a typed character; printable ASCII only.
+std::optional<machine::BiosKey> KeyForText(char character);
+
+}  // namespace host

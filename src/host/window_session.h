@@ -1,0 +1,29 @@
+// The window front end (SDL2): the picture at 4:3, letterboxed and resizable, sound through
+// SDL's audio device, the keyboard as the BIOS delivers it.
+//
+// The emulated PC runs on a thread of its own; this thread keeps the window. The audio queue is
+// the master clock: the PC runs ahead of what the device has played by a small bounded margin
+// and sleeps when it is ahead. Without an audio device (or with --mute) it is paced by the wall
+// clock. Closing the window switches the PC off; the recordings are finalized, status 0.
+#pragma once
+
+#include <optional>
+
+#include "host/session.h"
+
+namespace host {
+
+struct WindowOptions {
+  SessionOptions session;
+  std::optional<std::uint64_t> stop_time_ns;  // --seconds: Esc at this virtual time
+  int scale = 3;                              // the window: scale x 320x240
+  bool fullscreen = false;
+  bool mute = false;
+};
+
+// Whether a window can be opened here (a display to talk to).
+bool WindowAvailable();
+
+int RunWindow(const WindowOptions& options);
+
+}  // namespace host

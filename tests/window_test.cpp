@@ -1,0 +1,184 @@
+// The window front end under a virtual X server: keys typed into the window with xdotool, the
+// run checked through its own outputs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <thread>
+
+#include "png_reader.h"
+#include "run_binary.h"
+#include "trace_reader.h"
+#include "x_window_close.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ReadFile;
+
+bool OnPath(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A virtual X server for the test, and fmnoise windows on it.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) {
+      GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
+    folder_ = testing_support::TestFolder("window");
+    display_ = ":" + std::to_string(100 + ::getpid() % 500);
+    std::vector<std::string> args = {"Xvfb",        display_,    "-screen", "0",
+                                     "1024x768x24", "-nolisten", "tcp"};
+    xvfb_ = Spawn(args, {});
+    const auto socket = "/tmp/.X11-unix/X" + display_.substr(1);
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket));
+  }
+  void TearDown() override {
+    if (xvfb_ > 0) {
+      ::kill(xvfb_, SIGTERM);
+      ::waitpid(xvfb_, nullptr, 0);
+    }
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Starts a program with the test's display, in the test's folder.
+  pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, (folder_ / "stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+    // In the sanitizer build: the system's D-Bus and X libraries that SDL loads keep memory to
+    // the end of the process, which the leak checker would count against the program.
+    std::vector<std::string> env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                                    "PATH=" + std::string(std::getenv("PATH")),
+                                    "ASAN_OPTIONS=detect_leaks=0"};
+    env.insert(env.end(), env_extra.begin(), env_extra.end());
+    std::vector<std::string> strings = args;
+    std::vector<char*> argv;
+    for (std::string& a : strings) {
+      argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+      envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The id of the window titled fmnoise, once it is there.
+  unsigned long FindWindow() {
+    for (int i = 0; i < 100; ++i) {
+      const std::string command = "DISPLAY=" + display_ + " xdotool search --name '^fmnoise$'";
+      std::string output;
+      if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+          output = line;
+        }
+        ::pclose(pipe);
+      }
+      if (!output.empty()) {
+        return std::stoul(output);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return 0;
+  }
+
+  void Key(unsigned long window, const char* keys) {
+    const std::string command =
+        "DISPLAY=" + display_ + " xdotool key --window " + std::to_string(window) + " " + keys;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::this_thread::sleep_for(400ms);
+  }
+
+  std::filesystem::path folder_;
+  std::string display_;
+  pid_t xvfb_ = -1;
+};
+
+TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
+  const pid_t fmnoise =
+      Spawn({FMNOISE_BINARY, "--window", "--trace", "run.trace", "--record-keys", "run.keys"}, {});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  std::this_thread::sleep_for(500ms);
+  Key(window, "K");
+  Key(window, "p");
+  Key(window, "x");
+  Key(window, "Up");
+  Key(window, "ctrl+F5");  // a hotkey: a screenshot, nothing for the program
+  Key(window, "shift+x");
+  std::this_thread::sleep_for(300ms);
+  Key(window, "q");
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+
+  std::vector<std::string> keys;
+  bool triggered_after_k = false;
+  std::string last;
+  const auto events = testing_support::ParseTrace(ReadFile(folder_ / "run.trace"));
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const std::string& text = events[i].text;
+    if (text.starts_with("key ") || text.starts_with("keywait")) {
+      keys.push_back(text);
+    }
+    if (text == "key 4B") {
+      // After the pass's noise writes, the trigger's read-back of register 0xB0.
+      for (std::size_t j = i + 1; j < events.size() && !events[j].text.starts_with("key"); ++j) {
+        triggered_after_k = triggered_after_k || events[j].text == "in 0389 06";
+      }
+    }
+    last = text;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"key 4B", "key 70", "key 78", "key 00 48", "key 58",
+                                            "keywait 71"}));
+  EXPECT_TRUE(triggered_after_k);
+  EXPECT_EQ(last, "end 0");
+  const std::string recorded = ReadFile(folder_ / "run.keys");
+  EXPECT_NE(recorded.find(":K\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find(":X\n"), std::string::npos) << recorded;
+  const auto screenshot = testing_support::ReadPng(folder_ / "fmnoise-0000.png");
+  ASSERT_TRUE(screenshot);
+  EXPECT_EQ(screenshot->width, 1280);
+  EXPECT_EQ(screenshot->height, 960);
+}
+
+TEST_F(WindowTest, ClosingTheWindowMidRecordingLeavesAValidAudioFile) {
+  const pid_t fmnoise = Spawn({FMNOISE_BINARY, "--window", "--audio", "run.wav"}, {});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+  SF_INFO info{};
+  SNDFILE* file = sf_open((folder_ / "run.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  EXPECT_GT(info.frames, 48000 / 2);
+  EXPECT_EQ(info.samplerate, 48000);
+  sf_close(file);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+}
+
+}  // namespace
