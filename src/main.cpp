@@ -11,6 +11,7 @@
 #include "host/audio_file_recorder.h"
 #include "host/headless_session.h"
 #include "host/key_script.h"
+#include "host/terminal_session.h"
 #include "host/version.h"
 #include "host/video_recorder.h"
 #include "host/window_session.h"
@@ -25,6 +26,7 @@ struct UsageError : std::runtime_error {
 
 struct CommandLine {
   bool window = false;
+  bool terminal = false;
   bool headless = false;
   bool fullscreen = false;
   std::string seconds;
@@ -243,6 +245,7 @@ int main(int argc, char** argv) {
   CLI::App app{"A demonstration of the YM3812 (OPL2) FM chip on an emulated PC.", "fmnoise"};
   CommandLine line;
   app.add_flag("--window", line.window, "Run in a window with sound (the default with a display)");
+  app.add_flag("--terminal", line.terminal, "Run in this terminal (the default without a display)");
   app.add_flag("--headless", line.headless, "Run without window or terminal, as fast as possible");
   app.add_flag("--fullscreen", line.fullscreen, "Start the window full screen");
   app.add_option("--seconds", line.seconds, "Press Esc at this virtual time (seconds)");
@@ -283,15 +286,16 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "fmnoise: {}\n", e.what());
     return host::kExitUsage;
   }
-  if (line.window && line.headless) {
-    fmt::print(stderr, "fmnoise: --window and --headless: choose one front end\n");
+  if (line.window + line.terminal + line.headless > 1) {
+    fmt::print(stderr, "fmnoise: --window, --terminal and --headless: choose one front end\n");
     return host::kExitUsage;
   }
   if (options.session.recordings.video && !host::FfmpegAvailable()) {
     fmt::print(stderr, "fmnoise: --video needs the ffmpeg program, which is not installed\n");
     return host::kExitFailure;
   }
-  if (line.window || (!line.headless && host::WindowAvailable())) {
+  const bool chosen = line.window || line.terminal || line.headless;
+  if (line.window || (!chosen && host::WindowAvailable())) {
     host::WindowOptions window;
     window.session = options.session;
     window.stop_time_ns = line.seconds.empty() ? std::nullopt : options.stop_time_ns;
@@ -301,6 +305,13 @@ int main(int argc, char** argv) {
       window.scale = options.session.recordings.scale;
     }
     return host::RunWindow(window);
+  }
+  if (line.terminal || (!chosen && host::TerminalAvailable())) {
+    host::TerminalOptions terminal;
+    terminal.session = options.session;
+    terminal.stop_time_ns = line.seconds.empty() ? std::nullopt : options.stop_time_ns;
+    terminal.mute = line.mute;
+    return host::RunTerminal(terminal);
   }
   return host::RunHeadless(options);
 }

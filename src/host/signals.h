@@ -1,4 +1,4 @@
-// Ctrl-C and SIGTERM switch the emulated PC off, so that the run ends at the program's next
+// Ctrl-C, SIGTERM and SIGHUP switch the emulated PC off, so that the run ends at the program's next
 // machine operation and every recording is finalized; the process then exits with the shell's
 // status for the signal, 128 + its number.
 #pragma once
@@ -9,7 +9,7 @@ namespace host {
 
 class PowerSwitchOnSignals {
  public:
-  // Installs the handlers for SIGINT and SIGTERM for as long as the object lives.
+  // Installs the handlers for SIGINT, SIGTERM and SIGHUP for as long as the object lives.
   explicit PowerSwitchOnSignals(Session& session);
   ~PowerSwitchOnSignals();
   PowerSwitchOnSignals(const PowerSwitchOnSignals&) = delete;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host/live_keyboard.h"
+#include "host/live_link.h"
 #include "host/picture.h"
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
@@ -18,88 +19,7 @@
 namespace host {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kTitle = "fmnoise";
-// How far the PC may run ahead of what the audio device has played: the sound of a key press
-// comes at most about this much (and a pass) later.
-constexpr std::uint32_t kAheadMs = 30;
-constexpr int kDeviceBufferSamples = 512;
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
-
-// On the PC's thread: each frame's picture for the window, the sound for the device, and the
-// pace of the whole.
-class WindowLink final : public machine::FrameObserver, public HostAudioSink {
- public:
-  WindowLink(SDL_AudioDeviceID device, std::uint32_t rate)
-      : device_(device), ahead_bytes_(rate * kAheadMs / 1000 * sizeof(std::int16_t)) {}
-
-  void FrameStarted(const machine::Frame& frame) override {
-    Picture picture = ComposePicture(frame);
-    {
-      const std::lock_guard lock(mutex_);
-      latest_ = std::move(picture);
-      fresh_ = true;
-    }
-    Pace(frame.time_ns);
-  }
-
-  void HostAudio(std::span<const std::int16_t> samples) override {
-    SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
-  }
-
-  // The newest picture, once.
-  std::optional<Picture> TakeFresh() {
-    const std::lock_guard lock(mutex_);
-    if (!fresh_) {
-      return std::nullopt;
-    }
-    fresh_ = false;
-    return latest_;
-  }
-  Picture Latest() {
-    const std::lock_guard lock(mutex_);
-    return latest_;
-  }
-
-  void TogglePause() { paused_ = !paused_; }
-  // The window is going: no more waiting.
-  void Stop() { stopping_ = true; }
-
- private:
-  void Pace(std::uint64_t virtual_ns) {
-    while (paused_ && !stopping_) {
-      std::this_thread::sleep_for(kPollInterval);
-      paused_for_ += kPollInterval;
-    }
-    if (device_ != 0) {
-      if (!playing_) {
-        SDL_PauseAudioDevice(device_, 0);
-        playing_ = true;
-      }
-      while (SDL_GetQueuedAudioSize(device_) > ahead_bytes_ && !stopping_) {
-        std::this_thread::sleep_for(kPollInterval);
-      }
-      return;
-    }
-    const auto due = start_ + paused_for_ + std::chrono::nanoseconds(virtual_ns);
-    while (Clock::now() < due && !stopping_) {
-      std::this_thread::sleep_for(
-          std::min<Clock::duration>(due - Clock::now(), kPollInterval * 10));
-    }
-  }
-
-  SDL_AudioDeviceID device_;
-  Uint32 ahead_bytes_;
-  bool playing_ = false;
-  const Clock::time_point start_ = Clock::now();
-  Clock::duration paused_for_{};
-  std::atomic<bool> paused_ = false;
-  std::atomic<bool> stopping_ = false;
-  std::mutex mutex_;
-  Picture latest_;
-  bool fresh_ = false;
-};
 
 // A file name for a hotkey's picture, numbered past what exists: fmnoise-0000.png, ...
 std::filesystem::path NextFreeName(std::string_view extension) {
@@ -109,24 +29,6 @@ std::filesystem::path NextFreeName(std::string_view extension) {
       return name;
     }
   }
-}
-
-SDL_AudioDeviceID OpenAudio(std::uint32_t rate) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    fmt::print(stderr, "fmnoise: no audio device ({}): running silent\n", SDL_GetError());
-    return 0;
-  }
-  SDL_AudioSpec want{};
-  want.freq = static_cast<int>(rate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kDeviceBufferSamples;
-  SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) {
-    fmt::print(stderr, "fmnoise: no audio device ({}): running silent\n", SDL_GetError());
-  }
-  return device;
 }
 
 }  // namespace
@@ -149,13 +51,13 @@ int RunWindow(const WindowOptions& options) {
     return kExitFailure;
   }
   const std::uint32_t rate = options.session.recordings.rate;
-  const SDL_AudioDeviceID device = options.mute ? 0 : OpenAudio(rate);
+  const SDL_AudioDeviceID device = options.mute ? 0 : OpenAudioDevice(rate);
 
   SessionOptions session_options = options.session;
   session_options.recordings.audio_device = device != 0;
   LiveKeyboard keyboard(options.stop_time_ns);
   Session session(session_options, keyboard);
-  WindowLink link(device, rate);
+  LiveLink link(device, rate);
   session.pc().AddFrameObserver(link);
   if (device != 0) {
     session.recordings().audio_stream()->AddSink(link);
@@ -212,7 +114,7 @@ int RunWindow(const WindowOptions& options) {
               } else {
                 const auto file = NextFreeName("png");
                 const Picture canvas =
-                    ScaleToCanvas(link.Latest(), options.session.recordings.scale);
+                    ScaleToCanvas(link.Latest().picture, options.session.recordings.scale);
                 if (const auto error = WritePng(canvas, file)) {
                   fmt::print(stderr, "fmnoise: cannot write {}: {}\n", file.string(), *error);
                 }
@@ -229,7 +131,8 @@ int RunWindow(const WindowOptions& options) {
           }
         } while (SDL_PollEvent(&event));
       }
-      if (const auto picture = link.TakeFresh()) {
+      if (const auto frame = link.TakeFresh()) {
+        const Picture* picture = &frame->picture;
         if (texture == nullptr || texture_width != picture->width ||
             texture_height != picture->height) {
           SDL_DestroyTexture(texture);

@@ -1,0 +1,105 @@
+// The terminal front end under tmux: keys sent with send-keys, the screen read with
+// capture-pane.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "run_binary.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+      output.append(chunk, got);
+    }
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "needs tmux";
+    }
+    folder_ = testing_support::TestFolder("terminal");
+    socket_ = "fmnoise-test-" + std::to_string(::getpid());
+  }
+  void TearDown() override {
+    std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str());
+    std::filesystem::remove_all(folder_);
+  }
+  std::string Tmux(const std::string& arguments) {
+    return Output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
+  // The pane's text (with its colours as escape sequences when `colours`), once it holds `what`.
+  std::string WaitFor(const std::string& what, bool colours = false) {
+    std::string screen;
+    for (int i = 0; i < 100; ++i) {
+      screen = Tmux(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t run");
+      if (screen.find(what) != std::string::npos) {
+        break;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return screen;
+  }
+
+  std::filesystem::path folder_;
+  std::string socket_;
+};
+
+TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
+  const std::string command = "cd '" + folder_.string() +
+                              "' && env -u DISPLAY SDL_AUDIODRIVER=dummy " FMNOISE_BINARY
+                              " --terminal --trace run.trace; stty -a > stty.txt; sleep 60";
+  Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
+  // The lit ground of the first flash, (0,113,0) as the lower half of its cells, and the
+  // object's red stripes somewhere above it.
+  const std::string scene = WaitFor("48;2;0;113;0", true);
+  EXPECT_NE(scene.find("\u2580"), std::string::npos);
+  EXPECT_NE(scene.find("48;2;0;113;0"), std::string::npos);
+  const std::string later = WaitFor(";0;57;0", true);  // the ground between the flash's phases
+  EXPECT_NE(later.find(";0;57;0"), std::string::npos);
+  // The object: its red and grey stripes make a reddish cell, whatever the background.
+  bool reddish = false;
+  for (std::size_t at = later.find(";2;"); at != std::string::npos;
+       at = later.find(";2;", at + 1)) {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    if (std::sscanf(later.c_str() + at, ";2;%d;%d;%d", &r, &g, &b) == 3 && r > g + 20) {
+      reddish = true;
+    }
+  }
+  EXPECT_TRUE(reddish) << "no cell of the object";
+
+  Tmux("send-keys -t run K");
+  std::this_thread::sleep_for(300ms);
+  Tmux("send-keys -t run X");
+  const std::string page = WaitFor("ZORVAK - Simple FM Noise");
+  EXPECT_NE(page.find("   (1st value is register, 2nd is data):  20 07"), std::string::npos);
+  Tmux("send-keys -t run q");
+  for (int i = 0; i < 100 && !std::filesystem::exists(folder_ / "stty.txt"); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  const std::string stty = testing_support::ReadFile(folder_ / "stty.txt");
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+  EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+  const std::string trace = testing_support::ReadFile(folder_ / "run.trace");
+  EXPECT_NE(trace.find(" key 4B\n"), std::string::npos);
+  EXPECT_NE(trace.find(" key 58\n"), std::string::npos);
+  EXPECT_NE(trace.find(" keywait 71\n"), std::string::npos);
+  EXPECT_TRUE(trace.ends_with(" end 0\n"));
+}
+
+}  // namespace
