@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "png_reader.h"
+#include "register_file_readers.h"
 #include "run_binary.h"
 #include "trace_reader.h"
 #include "x_window_close.h"
@@ -127,7 +128,12 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   Key(window, "p");
   Key(window, "x");
   Key(window, "Up");
-  Key(window, "ctrl+F5");  // a hotkey: a screenshot, nothing for the program
+  Key(window, "ctrl+F5");  // hotkeys: a screenshot, an audio recording, a VGM capture
+  Key(window, "ctrl+F6");
+  Key(window, "ctrl+F7");
+  std::this_thread::sleep_for(600ms);
+  Key(window, "ctrl+F6");
+  Key(window, "ctrl+F7");
   Key(window, "shift+x");
   std::this_thread::sleep_for(300ms);
   Key(window, "q");
@@ -157,6 +163,17 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   const std::string recorded = ReadFile(folder_ / "run.keys");
   EXPECT_NE(recorded.find(":K\n"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find(":X\n"), std::string::npos) << recorded;
+  SF_INFO info{};
+  SNDFILE* sound = sf_open((folder_ / "fmnoise-0000.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_GT(info.frames, 48000 / 2);
+  sf_close(sound);
+  const auto vgm = testing_support::ReadVgm(ReadFile(folder_ / "fmnoise-0000.vgm"));
+  ASSERT_TRUE(vgm);
+  ASSERT_GT(vgm->writes.size(), 256u);
+  EXPECT_EQ(vgm->writes[255].at, 0u);  // the chip's state first, then the writes as they come
+  EXPECT_EQ(vgm->samples_waited, vgm->total_samples);
+  EXPECT_GT(vgm->total_samples, 44100u / 2);
   const auto screenshot = testing_support::ReadPng(folder_ / "fmnoise-0000.png");
   ASSERT_TRUE(screenshot);
   EXPECT_EQ(screenshot->width, 1280);

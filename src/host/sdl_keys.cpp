@@ -59,6 +59,12 @@ std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event) {
   if (Ctrl(event) && key == SDLK_F5) {
     return Hotkey::Screenshot;
   }
+  if (Ctrl(event) && key == SDLK_F6) {
+    return Hotkey::AudioRecording;
+  }
+  if (Ctrl(event) && key == SDLK_F7) {
+    return Hotkey::VgmCapture;
+  }
   if (Alt(event) && key == SDLK_PAUSE) {
     return Hotkey::Pause;
   }

@@ -40,8 +40,8 @@ std::uint64_t VgmSampleAt(std::uint64_t time_ns) {
                                     kNsPerSecond);
 }
 
-VgmWriter::VgmWriter(const std::filesystem::path& path, std::string notes)
-    : file_(path), notes_(std::move(notes)) {
+VgmWriter::VgmWriter(const std::filesystem::path& path, std::string notes, std::uint64_t start_ns)
+    : file_(path), notes_(std::move(notes)), start_ns_(start_ns) {
   buffer_.assign(kHeaderSize, '\0');  // filled in by Finish
 }
 
@@ -76,7 +76,7 @@ void VgmWriter::FlushWhenFull() {
 }
 
 void VgmWriter::RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) {
-  WaitUntil(VgmSampleAt(time_ns));
+  WaitUntil(VgmSampleAt(time_ns - start_ns_));
   buffer_ += kYm3812Write;
   buffer_ += static_cast<char>(reg);
   buffer_ += static_cast<char>(value);
@@ -84,7 +84,7 @@ void VgmWriter::RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::ui
 }
 
 std::optional<std::string> VgmWriter::Finish(std::uint64_t end_ns) {
-  WaitUntil(std::max(samples_, VgmSampleAt(end_ns)));
+  WaitUntil(std::max(samples_, VgmSampleAt(end_ns - start_ns_)));
   buffer_ += kEndOfData;
   const std::uint64_t gd3_at = file_.size() + buffer_.size();
 

@@ -24,7 +24,8 @@ std::uint64_t VgmSampleAt(std::uint64_t time_ns);
 
 class VgmWriter final : public machine::FmWriteObserver {
  public:
-  VgmWriter(const std::filesystem::path& path, std::string notes);
+  // A capture that begins at start_ns (0: power-on) counts its samples from there.
+  VgmWriter(const std::filesystem::path& path, std::string notes, std::uint64_t start_ns = 0);
 
   void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override;
   // The run ended at end_ns: waits up to it, the end command, the GD3 tag, the header's sizes.
@@ -36,6 +37,7 @@ class VgmWriter final : public machine::FmWriteObserver {
 
   OutputFile file_;
   std::string notes_;
+  std::uint64_t start_ns_;
   std::string buffer_;
   std::uint64_t samples_ = 0;  // samples of time written so far
 };

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/hotkey_recordings.h"
 #include "host/live_keyboard.h"
 #include "host/live_link.h"
 #include "host/picture.h"
@@ -20,16 +21,6 @@ namespace host {
 namespace {
 
 constexpr const char* kTitle = "fmnoise";
-
-// A file name for a hotkey's picture, numbered past what exists: fmnoise-0000.png, ...
-std::filesystem::path NextFreeName(std::string_view extension) {
-  for (int n = 0;; ++n) {
-    std::filesystem::path name = fmt::format("fmnoise-{:04}.{}", n, extension);
-    if (!std::filesystem::exists(name)) {
-      return name;
-    }
-  }
-}
 
 }  // namespace
 
@@ -54,7 +45,8 @@ int RunWindow(const WindowOptions& options) {
   const SDL_AudioDeviceID device = options.mute ? 0 : OpenAudioDevice(rate);
 
   SessionOptions session_options = options.session;
-  session_options.recordings.audio_device = device != 0;
+  // The stream runs even without a device, for a Ctrl+F6 recording.
+  session_options.recordings.audio_device = true;
   LiveKeyboard keyboard(options.stop_time_ns);
   Session session(session_options, keyboard);
   LiveLink link(device, rate);
@@ -62,6 +54,10 @@ int RunWindow(const WindowOptions& options) {
   if (device != 0) {
     session.recordings().audio_stream()->AddSink(link);
   }
+  HotkeyRecordings hotkey_recordings(session.pc(), rate);
+  session.pc().AddFrameObserver(hotkey_recordings);
+  session.pc().AddFmWriteObserver(hotkey_recordings);
+  session.recordings().audio_stream()->AddSink(hotkey_recordings);
 
   const int width = options.scale * kCanvasUnitWidth;
   const int height = options.scale * kCanvasUnitHeight;
@@ -111,6 +107,10 @@ int RunWindow(const WindowOptions& options) {
                 SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
               } else if (*hotkey == Hotkey::Pause) {
                 link.TogglePause();
+              } else if (*hotkey == Hotkey::AudioRecording) {
+                hotkey_recordings.ToggleAudio();
+              } else if (*hotkey == Hotkey::VgmCapture) {
+                hotkey_recordings.ToggleVgm();
               } else {
                 const auto file = NextFreeName("png");
                 const Picture canvas =
@@ -149,6 +149,7 @@ int RunWindow(const WindowOptions& options) {
     }
     pc_thread.join();
   }
+  hotkey_recordings.Finish(session.pc().clock().now_ns());
   status = session.Finish(status);
   if (device != 0) {
     SDL_CloseAudioDevice(device);
