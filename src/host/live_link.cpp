@@ -33,9 +33,30 @@ SDL_AudioDeviceID OpenAudioDevice(std::uint32_t rate) {
 LiveLink::LiveLink(SDL_AudioDeviceID device, std::uint32_t rate)
     : device_(device), ahead_bytes_(rate * kAheadMs / 1000 * sizeof(std::int16_t)) {}
 
+bool LiveLink::Changed(const machine::Frame& frame) {
+  const bool cursor_on = frame.cursor.visible && (frame.number / 16) % 2 == 0;
+  const bool text = machine::IsTextMode(frame.mode);
+  const bool changed =
+      frame.mode != shown_.mode || frame.palette != shown_.palette ||
+      (frame.mode == machine::kModeVga320x200 && frame.graphics != shown_.graphics) ||
+      (text &&
+       (frame.text != shown_.text || cursor_on != shown_.cursor_on ||
+        frame.cursor.row != shown_.cursor_row || frame.cursor.column != shown_.cursor_column));
+  if (changed) {
+    shown_.mode = frame.mode;
+    shown_.palette = frame.palette;
+    shown_.graphics = frame.graphics;
+    shown_.text = frame.text;
+    shown_.cursor_on = cursor_on;
+    shown_.cursor_row = frame.cursor.row;
+    shown_.cursor_column = frame.cursor.column;
+  }
+  return changed;
+}
+
 void LiveLink::FrameStarted(const machine::Frame& frame) {
-  LiveFrame live{ComposePicture(frame), frame.mode, frame.palette, frame.text, frame.cursor};
-  {
+  if (Changed(frame)) {
+    LiveFrame live{ComposePicture(frame), frame.mode, frame.palette, frame.text, frame.cursor};
     const std::lock_guard lock(mutex_);
     latest_ = std::move(live);
     fresh_ = true;

@@ -53,6 +53,8 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink {
  private:
   using Clock = std::chrono::steady_clock;
   void Pace(std::uint64_t virtual_ns);
+  // Whether the frame shows anything other than the one before; remembers it.
+  bool Changed(const machine::Frame& frame);
 
   SDL_AudioDeviceID device_;
   Uint32 ahead_bytes_;
@@ -64,6 +66,17 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink {
   std::mutex mutex_;
   LiveFrame latest_;
   bool fresh_ = false;
+  // What the last frame showed, to compose a picture only when something changed.
+  struct Shown {
+    std::uint8_t mode = 0xFF;
+    bool cursor_on = false;
+    machine::GraphicsWindow graphics{};
+    machine::Palette palette{};
+    machine::TextScreen text{};
+    int cursor_row = -1;
+    int cursor_column = -1;
+  };
+  Shown shown_;
 };
 
 }  // namespace host

@@ -93,6 +93,7 @@ int RunWindow(const WindowOptions& options) {
   {
     PowerSwitchOnSignals power_switch(session);
     bool fullscreen = options.fullscreen;
+    bool redraw = false;
     while (!done) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 5)) {
@@ -100,6 +101,8 @@ int RunWindow(const WindowOptions& options) {
           if (event.type == SDL_QUIT ||
               (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             switch_off();
+          } else if (event.type == SDL_WINDOWEVENT) {
+            redraw = true;  // exposed, resized: the picture again
           } else if (event.type == SDL_KEYDOWN) {
             if (const auto hotkey = HotkeyFor(event.key)) {
               if (*hotkey == Hotkey::FullScreen) {
@@ -142,9 +145,14 @@ int RunWindow(const WindowOptions& options) {
           texture_height = picture->height;
         }
         SDL_UpdateTexture(texture, nullptr, picture->rgb.data(), picture->width * 3);
+        redraw = true;
+      }
+      // Only a new picture or the window's own events make a new presentation.
+      if (redraw && texture != nullptr) {
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+        redraw = false;
       }
     }
     pc_thread.join();
