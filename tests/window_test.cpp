@@ -160,6 +160,10 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
                                             "keywait 71"}));
   EXPECT_TRUE(triggered_after_k);
   EXPECT_EQ(last, "end 0");
+  // X ended the demonstration with the help page.
+  EXPECT_NE(std::find_if(events.begin(), events.end(),
+                         [](const auto& e) { return e.text.starts_with("print ZORVAK"); }),
+            events.end());
   const std::string recorded = ReadFile(folder_ / "run.keys");
   EXPECT_NE(recorded.find(":K\n"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find(":X\n"), std::string::npos) << recorded;
