@@ -36,17 +36,16 @@ inline std::filesystem::path TestFolder(const std::string& name) {
   return folder;
 }
 
-inline RunResult RunFmnoise(const std::vector<std::string>& args,
-                            const std::filesystem::path& folder) {
-  const std::filesystem::path out_path = folder / "stdout.txt";
-  const std::filesystem::path err_path = folder / "stderr.txt";
+// Starts fmnoise in the background, its output into the folder's stdout.txt and stderr.txt.
+inline pid_t StartFmnoise(const std::vector<std::string>& args,
+                          const std::filesystem::path& folder) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout.txt").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> argv_strings{FMNOISE_BINARY};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -54,14 +53,27 @@ inline RunResult RunFmnoise(const std::vector<std::string>& args,
     argv.push_back(a.data());
   }
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  RunResult result;
-  if (posix_spawn(&pid, FMNOISE_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  pid_t pid = -1;
+  if (posix_spawn(&pid, FMNOISE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
+    pid = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for a started fmnoise; its exit status, or -1 when a signal ended it.
+inline int WaitForFmnoise(pid_t pid) {
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+inline RunResult RunFmnoise(const std::vector<std::string>& args,
+                            const std::filesystem::path& folder) {
+  const std::filesystem::path out_path = folder / "stdout.txt";
+  const std::filesystem::path err_path = folder / "stderr.txt";
+  RunResult result;
+  result.status = WaitForFmnoise(StartFmnoise(args, folder));
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   std::filesystem::remove(out_path);
