@@ -107,6 +107,7 @@ std::optional<std::string> VgmWriter::Finish(std::uint64_t end_ns) {
   AppendLe(header, kVersion151, 4);
   header.resize(kGd3OffsetField, '\0');
   AppendLe(header, gd3_at - kGd3OffsetField, 4);
+  header.resize(kTotalSamplesField, '\0');
   AppendLe(header, samples_, 4);
   header.resize(kDataOffsetField, '\0');
   AppendLe(header, kHeaderSize - kDataOffsetField, 4);
