@@ -1,6 +1,6 @@
 # make run: install what is missing, build, and run fmnoise (pass options as ARGS="...").
 # make test: the same set-up, then the tests, once in a normal build and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. make soak and make fuzz are run by hand.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
@@ -8,7 +8,7 @@ ARGS       ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build build-asan run test fuzz clean
+.PHONY: deps build build-asan run test soak fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -26,8 +26,12 @@ run: build
 	$(BUILD)/fmnoise $(ARGS)
 
 test: build build-asan
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
+
+# make soak: the long runs (an hour recorded, many interrupted runs), by hand.
+soak: build
+	ctest --test-dir $(BUILD) --output-on-failure -L soak
 
 # make fuzz: each libFuzzer target for FUZZ_SECONDS, its corpus kept in $(FUZZ_BUILD)/corpus.
 fuzz: deps

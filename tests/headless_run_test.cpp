@@ -147,6 +147,12 @@ TEST_F(HeadlessRun, BadCommandLinesGetOneLineAndStatusTwoBeforeAnythingRuns) {
       {"--screenshot", (folder_ / "s.png@p0").string()},
       {"--scale", "0"},
       {"--scale", "17", "--frames", (folder_ / "frames").string()},
+      {"--frames", (folder_ / "no-such-folder" / "frames").string()},
+      {"--video", (folder_ / "no-such-folder" / "v.mp4").string()},
+      {"--record-keys", (folder_ / "no-such-folder" / "k.keys").string()},
+      {"--window", "--headless"},
+      {"--seconds", "-1"},
+      {"--keys", "p1:K,,p2:"},
   };
   for (const Lines& args : cases) {
     const auto run = RunFmnoise(args, folder_);
