@@ -22,17 +22,6 @@ void ExpectNoTemporaryFiles(const std::filesystem::path& folder) {
   }
 }
 
-std::uint64_t SoundFrames(const std::filesystem::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  EXPECT_NE(file, nullptr) << path;
-  if (file == nullptr) {
-    return 0;
-  }
-  sf_close(file);
-  return static_cast<std::uint64_t>(info.frames);
-}
-
 class Interrupted : public ::testing::TestWithParam<int> {};
 
 TEST_P(Interrupted, ASignalMidRunFinalizesEveryRecording) {
@@ -60,7 +49,8 @@ TEST_P(Interrupted, ASignalMidRunFinalizesEveryRecording) {
   EXPECT_EQ(dro->ms_waited, dro->length_ms);
   // The sound is as long as the VGM's time, to the sample of each rate.
   const double seconds = vgm->total_samples / 44100.0;
-  EXPECT_NEAR(static_cast<double>(SoundFrames(folder / "a.wav")), seconds * 48000, 2);
+  EXPECT_NEAR(static_cast<double>(testing_support::SoundFrames(folder / "a.wav")), seconds * 48000,
+              2);
   EXPECT_TRUE(std::filesystem::exists(folder / "a.mp4"));
   ExpectNoTemporaryFiles(folder);
   std::filesystem::remove_all(folder);
@@ -91,7 +81,7 @@ TEST(Faults, AnOutputThatRunsOutOfRoomFailsAloneAndLeavesNothingUnderItsName) {
   std::filesystem::remove(folder / "stderr.txt");
   EXPECT_FALSE(std::filesystem::exists(folder / "t.trace"));
   EXPECT_TRUE(testing_support::ReadVgm(ReadFile(folder / "v.vgm")));
-  EXPECT_GT(SoundFrames(folder / "a.wav"), 5u * 48000);
+  EXPECT_GT(testing_support::SoundFrames(folder / "a.wav"), 5u * 48000);
   ExpectNoTemporaryFiles(folder);
   std::filesystem::remove_all(folder);
 }

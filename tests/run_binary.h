@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sndfile.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +28,31 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   std::ostringstream contents;
   contents << file.rdbuf();
   return contents.str();
+}
+
+// What a shell command line of the test tools (ffprobe, tmux, ...) printed.
+inline std::string CommandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+      output.append(chunk, got);
+    }
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+// The number of frames of a sound file, through libsndfile; 0 when it cannot be read.
+inline std::uint64_t SoundFrames(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) {
+    return 0;
+  }
+  sf_close(file);
+  return static_cast<std::uint64_t>(info.frames);
 }
 
 // A fresh empty folder for one test's files.

@@ -11,19 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Output(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-      output.append(chunk, got);
-    }
-    ::pclose(pipe);
-  }
-  return output;
-}
-
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,7 +25,7 @@ class TerminalTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
   std::string Tmux(const std::string& arguments) {
-    return Output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+    return testing_support::CommandOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
   }
   // The pane's text (with its colours as escape sequences when `colours`), once it holds `what`.
   std::string WaitFor(const std::string& what, bool colours = false) {

@@ -12,20 +12,6 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::RunFmnoise;
 
-// Runs a command line of test tools (ffprobe, ffmpeg) and gives what it printed.
-std::string Output(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-      output.append(chunk, got);
-    }
-    ::pclose(pipe);
-  }
-  return output;
-}
-
 TEST(Video, IsH264AndAacAt70086FramesASecondAsLongAsTheRunAndShowsTheFlash) {
   const auto folder = testing_support::TestFolder("video");
   const auto video = folder / "run.mp4";
@@ -36,7 +22,7 @@ TEST(Video, IsH264AndAacAt70086FramesASecondAsLongAsTheRunAndShowsTheFlash) {
   ASSERT_EQ(run.status, 0) << run.err;
   const double run_s = testing_support::ReadVgm(ReadFile(vgm)).value().total_samples / 44100.0;
 
-  const std::string streams = Output(
+  const std::string streams = testing_support::CommandOutput(
       "ffprobe -v error -show_entries stream=codec_name,r_frame_rate,"
       "duration -of csv=p=0 '" +
       video.string() + "'");
@@ -65,9 +51,9 @@ TEST(Video, IsH264AndAacAt70086FramesASecondAsLongAsTheRunAndShowsTheFlash) {
 
   // The ground at 0.2 s, in the first flash's lit phase, and at 3 s, after it.
   const auto ground_at = [&](const char* time) {
-    const std::string frame =
-        Output(std::string("ffmpeg -v error -ss ") + time + " -i '" + video.string() +
-               "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+    const std::string frame = testing_support::CommandOutput(
+        std::string("ffmpeg -v error -ss ") + time + " -i '" + video.string() +
+        "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
     EXPECT_EQ(frame.size(), 320u * 240 * 3);
     const std::size_t pixel = (220 * 320 + 100) * 3;
     return frame.size() > pixel ? static_cast<unsigned char>(frame[pixel + 1]) : 0;

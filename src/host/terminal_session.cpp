@@ -12,8 +12,7 @@
 #include <csignal>
 #include <thread>
 
-#include "host/live_keyboard.h"
-#include "host/live_link.h"
+#include "host/live_run.h"
 #include "host/signals.h"
 #include "host/terminal_input.h"
 #include "host/terminal_screen.h"
@@ -83,20 +82,8 @@ bool TerminalAvailable() {
 }
 
 int RunTerminal(const TerminalOptions& options) {
-  const std::uint32_t rate = options.session.recordings.rate;
-  SDL_AudioDeviceID device = 0;
-  if (!options.mute) {
-    device = OpenAudioDevice(rate);
-  }
-  SessionOptions session_options = options.session;
-  session_options.recordings.audio_device = device != 0;
-  LiveKeyboard keyboard(options.stop_time_ns);
-  Session session(session_options, keyboard);
-  LiveLink link(device, rate);
-  session.pc().AddFrameObserver(link);
-  if (device != 0) {
-    session.recordings().audio_stream()->AddSink(link);
-  }
+  LiveRun live(options.session, options.stop_time_ns, options.mute, /*stream_always=*/false);
+  Session& session = live.session;
 
   int status = kExitOk;
   {
@@ -124,28 +111,23 @@ int RunTerminal(const TerminalOptions& options) {
       }
       const TerminalKeys keys = input.Feed(bytes, bytes.empty());
       for (const machine::BiosKey key : keys.keys) {
-        keyboard.Type(key);
+        live.keyboard.Type(key);
       }
       if (keys.switch_off) {
-        link.Stop();
+        live.link.Stop();
         session.SwitchOff(kExitOk);
       }
       if (g_resized.exchange(false)) {
         Measure(screen);
       }
-      if (const auto frame = link.TakeFresh()) {
+      if (const auto frame = live.link.TakeFresh()) {
         WriteAll(screen.Draw(*frame));
       }
     }
     pc_thread.join();
     std::signal(SIGWINCH, SIG_DFL);
   }
-  status = session.Finish(status);
-  if (device != 0) {
-    SDL_CloseAudioDevice(device);
-    SDL_Quit();
-  }
-  return status;
+  return session.Finish(status);
 }
 
 }  // namespace host

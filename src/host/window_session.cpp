@@ -10,8 +10,7 @@
 #include <thread>
 
 #include "host/hotkey_recordings.h"
-#include "host/live_keyboard.h"
-#include "host/live_link.h"
+#include "host/live_run.h"
 #include "host/picture.h"
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
@@ -41,20 +40,11 @@ int RunWindow(const WindowOptions& options) {
     fmt::print(stderr, "fmnoise: cannot open a window: {}\n", SDL_GetError());
     return kExitFailure;
   }
-  const std::uint32_t rate = options.session.recordings.rate;
-  const SDL_AudioDeviceID device = options.mute ? 0 : OpenAudioDevice(rate);
-
-  SessionOptions session_options = options.session;
   // The stream runs even without a device, for a Ctrl+F6 recording.
-  session_options.recordings.audio_device = true;
-  LiveKeyboard keyboard(options.stop_time_ns);
-  Session session(session_options, keyboard);
-  LiveLink link(device, rate);
-  session.pc().AddFrameObserver(link);
-  if (device != 0) {
-    session.recordings().audio_stream()->AddSink(link);
-  }
-  HotkeyRecordings hotkey_recordings(session.pc(), rate);
+  LiveRun live(options.session, options.stop_time_ns, options.mute, /*stream_always=*/true);
+  Session& session = live.session;
+  LiveLink& link = live.link;
+  HotkeyRecordings hotkey_recordings(session.pc(), live.rate);
   session.pc().AddFrameObserver(hotkey_recordings);
   session.pc().AddFmWriteObserver(hotkey_recordings);
   session.recordings().audio_stream()->AddSink(hotkey_recordings);
@@ -123,12 +113,12 @@ int RunWindow(const WindowOptions& options) {
                 }
               }
             } else if (const auto key = KeyForKeyDown(event.key)) {
-              keyboard.Type(*key);
+              live.keyboard.Type(*key);
             }
           } else if (event.type == SDL_TEXTINPUT && !(SDL_GetModState() & KMOD_ALT)) {
             for (const char* c = event.text.text; *c != '\0'; ++c) {
               if (const auto key = KeyForText(*c)) {
-                keyboard.Type(*key);
+                live.keyboard.Type(*key);
               }
             }
           }
@@ -159,9 +149,6 @@ int RunWindow(const WindowOptions& options) {
   }
   hotkey_recordings.Finish(session.pc().clock().now_ns());
   status = session.Finish(status);
-  if (device != 0) {
-    SDL_CloseAudioDevice(device);
-  }
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

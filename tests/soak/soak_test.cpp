@@ -17,17 +17,6 @@ namespace {
 
 using testing_support::ReadFile;
 
-std::uint64_t SoundFrames(const std::filesystem::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  EXPECT_NE(file, nullptr) << path;
-  if (file == nullptr) {
-    return 0;
-  }
-  sf_close(file);
-  return static_cast<std::uint64_t>(info.frames);
-}
-
 // The sound's length fits the VGM's: both are whole samples of one end time.
 void ExpectSameLength(std::uint64_t wav_frames, std::uint64_t vgm_samples) {
   const long double low_ns = vgm_samples * 1e9L / 44100;
@@ -50,7 +39,7 @@ TEST(Soak, AnHourRecordedStaysSmallAndComesOutExact) {
   const auto vgm = testing_support::ReadVgm(ReadFile(folder / "hour.vgm"));
   ASSERT_TRUE(vgm);
   EXPECT_GE(vgm->total_samples, 3600u * 44100);
-  ExpectSameLength(SoundFrames(folder / "hour.wav"), vgm->total_samples);
+  ExpectSameLength(testing_support::SoundFrames(folder / "hour.wav"), vgm->total_samples);
   std::filesystem::remove_all(folder);
 }
 
@@ -70,7 +59,7 @@ TEST(Soak, RunsInterruptedAtManyMomentsLeaveCompleteFiles) {
     const auto vgm = testing_support::ReadVgm(ReadFile(folder / "a.vgm"));
     ASSERT_TRUE(vgm);
     EXPECT_EQ(vgm->samples_waited, vgm->total_samples);
-    ExpectSameLength(SoundFrames(folder / "a.wav"), vgm->total_samples);
+    ExpectSameLength(testing_support::SoundFrames(folder / "a.wav"), vgm->total_samples);
     const auto dro = testing_support::ReadDro(ReadFile(folder / "a.dro"));
     ASSERT_TRUE(dro);
     EXPECT_EQ(dro->ms_waited, dro->length_ms);
