@@ -30,7 +30,12 @@ class WindowTest : public ::testing::Test {
       GTEST_SKIP() << "needs Xvfb and xdotool";
     }
     folder_ = testing_support::TestFolder("window");
-    display_ = ":" + std::to_string(100 + ::getpid() % 500);
+    // A display number no other X server here holds.
+    int number = 100 + ::getpid() % 500;
+    while (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+      ++number;
+    }
+    display_ = ":" + std::to_string(number);
     std::vector<std::string> args = {"Xvfb",        display_,    "-screen", "0",
                                      "1024x768x24", "-nolisten", "tcp"};
     xvfb_ = Spawn(args, {});
