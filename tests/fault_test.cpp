@@ -114,3 +114,23 @@ TEST(Faults, TenThousandKeysAMillisecondApartOverflowTheBufferAndStayDeterminist
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Faults, DevicesAreWrittenAsTheyAreAndAFullOneFailsAlone) {
+  const auto folder = testing_support::TestFolder("devices");
+  const auto dro = folder / "ok.dro";
+  const auto run =
+      testing_support::RunFmnoise({"--headless", "--seconds", "1", "--trace", "/dev/null", "--vgm",
+                                   "/dev/full", "--dro", dro.string()},
+                                  folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "fmnoise: cannot write /dev/full: No space left on device\n");
+  // The devices are still devices: nothing was renamed onto them.
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  EXPECT_TRUE(testing_support::ReadDro(ReadFile(dro)));
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

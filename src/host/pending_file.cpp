@@ -9,6 +9,15 @@
 namespace host {
 
 PendingFile::PendingFile(std::filesystem::path final_path) : final_path_(std::move(final_path)) {
+  std::error_code error;
+  const auto status = std::filesystem::status(final_path_, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    // A device or a pipe (/dev/null, /dev/stdout): written as it is. Renaming a file onto it
+    // would replace the device itself.
+    device_ = true;
+    temp_path_ = final_path_;
+    return;
+  }
   temp_path_ = final_path_;
   temp_path_.replace_filename("." + final_path_.filename().string() + ".partial-" +
                               std::to_string(::getpid()));
@@ -19,6 +28,10 @@ PendingFile::~PendingFile() {
 }
 
 std::optional<std::string> PendingFile::Commit() {
+  if (device_) {
+    done_ = true;
+    return std::nullopt;
+  }
   if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     Discard();
@@ -29,7 +42,7 @@ std::optional<std::string> PendingFile::Commit() {
 }
 
 void PendingFile::Discard() {
-  if (!done_) {
+  if (!done_ && !device_) {
     std::remove(temp_path_.c_str());
     done_ = true;
   }

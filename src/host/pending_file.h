@@ -1,7 +1,8 @@
 // A file that appears under its name only when it is complete.
 //
 // Everything is written to a temporary name beside the final one (".NAME.partial-PID") and
-// renamed into place by Commit. A file that is dropped leaves nothing behind.
+// renamed into place by Commit. A file that is dropped leaves nothing behind. A name that is a
+// device or a pipe already (/dev/null, /dev/stdout) is written directly.
 #pragma once
 
 #include <filesystem>
@@ -26,6 +27,7 @@ class PendingFile {
  private:
   std::filesystem::path final_path_;
   std::filesystem::path temp_path_;
+  bool device_ = false;
   bool done_ = false;
 };
 
