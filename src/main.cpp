@@ -294,11 +294,25 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "fmnoise: --video needs the ffmpeg program, which is not installed\n");
     return host::kExitFailure;
   }
-  const bool chosen = line.window || line.terminal || line.headless;
-  if (line.window || (!chosen && host::WindowAvailable())) {
+  // The window where a display can be opened, else the terminal, else headless.
+  enum class FrontEnd { Window, Terminal, Headless };
+  FrontEnd front_end = FrontEnd::Headless;
+  if (line.window || (!line.terminal && !line.headless && host::WindowAvailable())) {
+    front_end = FrontEnd::Window;
+  } else if (line.terminal || (!line.headless && host::TerminalAvailable())) {
+    front_end = FrontEnd::Terminal;
+  }
+  if (front_end != FrontEnd::Headless && !line.keys.empty()) {
+    fmt::print(stderr, "fmnoise: --keys: a key script drives headless runs (add --headless)\n");
+    return host::kExitUsage;
+  }
+  // An interactive run ends when a person says so; --seconds and --passes only if given.
+  const auto stop_time_ns = line.seconds.empty() ? std::nullopt : options.stop_time_ns;
+  if (front_end == FrontEnd::Window) {
     host::WindowOptions window;
     window.session = options.session;
-    window.stop_time_ns = line.seconds.empty() ? std::nullopt : options.stop_time_ns;
+    window.stop_time_ns = stop_time_ns;
+    window.stop_pass = options.stop_pass;
     window.fullscreen = line.fullscreen;
     window.mute = line.mute;
     if (!line.scale.empty()) {
@@ -306,10 +320,11 @@ int main(int argc, char** argv) {
     }
     return host::RunWindow(window);
   }
-  if (line.terminal || (!chosen && host::TerminalAvailable())) {
+  if (front_end == FrontEnd::Terminal) {
     host::TerminalOptions terminal;
     terminal.session = options.session;
-    terminal.stop_time_ns = line.seconds.empty() ? std::nullopt : options.stop_time_ns;
+    terminal.stop_time_ns = stop_time_ns;
+    terminal.stop_pass = options.stop_pass;
     terminal.mute = line.mute;
     return host::RunTerminal(terminal);
   }

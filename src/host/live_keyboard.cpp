@@ -11,7 +11,10 @@ void LiveKeyboard::Type(machine::BiosKey key) {
 }
 
 void LiveKeyboard::DeliverKeys(machine::Keyboard& keyboard, std::uint64_t now_ns,
-                               machine::KeyRead) {
+                               machine::KeyRead read) {
+  if (read == machine::KeyRead::Poll) {
+    ++polls_;
+  }
   {
     const std::lock_guard lock(mutex_);
     for (const machine::BiosKey key : typed_) {
@@ -19,7 +22,9 @@ void LiveKeyboard::DeliverKeys(machine::Keyboard& keyboard, std::uint64_t now_ns
     }
     typed_.clear();
   }
-  if (!stop_typed_ && stop_time_ns_ && *stop_time_ns_ <= now_ns) {
+  const bool stop_due =
+      (stop_time_ns_ && *stop_time_ns_ <= now_ns) || (stop_pass_ && *stop_pass_ <= polls_);
+  if (!stop_typed_ && stop_due) {
     stop_typed_ = keyboard.Type(*machine::KeyForName("Esc"));
   }
 }

@@ -1,6 +1,7 @@
 // The keyboard of an interactive run: keys typed by a person reach the emulated PC's BIOS
-// buffer at its next key read (a full buffer drops them, as the BIOS does). --seconds presses
-// Esc at its virtual time, held until the buffer has room.
+// buffer at its next key read (a full buffer drops them, as the BIOS does). --seconds and
+// --passes press Esc at their virtual time or before their pass's key read, held until the
+// buffer has room.
 #pragma once
 
 #include <deque>
@@ -13,7 +14,8 @@ namespace host {
 
 class LiveKeyboard final : public machine::HostLink {
  public:
-  explicit LiveKeyboard(std::optional<std::uint64_t> stop_time_ns) : stop_time_ns_(stop_time_ns) {}
+  LiveKeyboard(std::optional<std::uint64_t> stop_time_ns, std::optional<std::uint64_t> stop_pass)
+      : stop_time_ns_(stop_time_ns), stop_pass_(stop_pass) {}
 
   // From the front end's thread.
   void Type(machine::BiosKey key);
@@ -27,6 +29,8 @@ class LiveKeyboard final : public machine::HostLink {
   std::mutex mutex_;
   std::deque<machine::BiosKey> typed_;
   std::optional<std::uint64_t> stop_time_ns_;
+  std::optional<std::uint64_t> stop_pass_;
+  std::uint64_t polls_ = 0;
   bool stop_typed_ = false;
 };
 

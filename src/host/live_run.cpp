@@ -11,10 +11,10 @@ SessionOptions WithStream(SessionOptions options, bool stream) {
 }  // namespace
 
 LiveRun::LiveRun(const SessionOptions& options, std::optional<std::uint64_t> stop_time_ns,
-                 bool mute, bool stream_always)
+                 std::optional<std::uint64_t> stop_pass, bool mute, bool stream_always)
     : rate(options.recordings.rate),
       device(mute ? 0 : OpenAudioDevice(rate)),
-      keyboard(stop_time_ns),
+      keyboard(stop_time_ns, stop_pass),
       session(WithStream(options, stream_always || device != 0), keyboard),
       link(device, rate) {
   session.pc().AddFrameObserver(link);

@@ -14,8 +14,8 @@ namespace host {
 struct LiveRun {
   // stream_always: the run's audio stream runs even without a device (for a recording that a
   // hotkey may start).
-  LiveRun(const SessionOptions& options, std::optional<std::uint64_t> stop_time_ns, bool mute,
-          bool stream_always);
+  LiveRun(const SessionOptions& options, std::optional<std::uint64_t> stop_time_ns,
+          std::optional<std::uint64_t> stop_pass, bool mute, bool stream_always);
   ~LiveRun();
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;

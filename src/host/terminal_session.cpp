@@ -82,7 +82,8 @@ bool TerminalAvailable() {
 }
 
 int RunTerminal(const TerminalOptions& options) {
-  LiveRun live(options.session, options.stop_time_ns, options.mute, /*stream_always=*/false);
+  LiveRun live(options.session, options.stop_time_ns, options.stop_pass, options.mute,
+               /*stream_always=*/false);
   Session& session = live.session;
 
   int status = kExitOk;

@@ -13,6 +13,7 @@ namespace host {
 struct TerminalOptions {
   SessionOptions session;
   std::optional<std::uint64_t> stop_time_ns;  // --seconds: Esc at this virtual time
+  std::optional<std::uint64_t> stop_pass;     // --passes: Esc before this pass's key read
   bool mute = false;
 };
 

@@ -41,7 +41,8 @@ int RunWindow(const WindowOptions& options) {
     return kExitFailure;
   }
   // The stream runs even without a device, for a Ctrl+F6 recording.
-  LiveRun live(options.session, options.stop_time_ns, options.mute, /*stream_always=*/true);
+  LiveRun live(options.session, options.stop_time_ns, options.stop_pass, options.mute,
+               /*stream_always=*/true);
   Session& session = live.session;
   LiveLink& link = live.link;
   HotkeyRecordings hotkey_recordings(session.pc(), live.rate);
