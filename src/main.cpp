@@ -206,6 +206,10 @@ host::RunOptions ToRunOptions(const CommandLine& line) {
       return;
     }
     into = OutputPath(option, text);
+    std::error_code error;
+    if (std::filesystem::exists(*into, error) && !std::filesystem::is_regular_file(*into, error)) {
+      return;  // a device such as /dev/null takes any number of outputs
+    }
     for (const auto& [other, path] : outputs) {
       if (std::filesystem::weakly_canonical(path) == std::filesystem::weakly_canonical(*into)) {
         throw UsageError(fmt::format("{} {}: the same file as {}", option, text, other));
@@ -225,13 +229,13 @@ host::RunOptions ToRunOptions(const CommandLine& line) {
   if (!line.scale.empty()) {
     options.session.recordings.scale = ParseScale(line.scale);
   }
-  if (!line.frames.empty()) {
-    options.session.recordings.frames = FramesFolder(line.frames);  // last: nothing fails after it
-  }
   if (options.session.recordings.audio &&
       !host::AudioFileRecorder::FormatFor(*options.session.recordings.audio)) {
     throw UsageError(
         fmt::format("--audio {}: the name must end in .wav, .flac or .ogg", line.audio));
+  }
+  if (!line.frames.empty()) {
+    options.session.recordings.frames = FramesFolder(line.frames);  // last: nothing fails after it
   }
   if (!options.stop_time_ns && !options.stop_pass && !options.keys.HasExitKey()) {
     options.stop_time_ns = kDefaultRunNs;
