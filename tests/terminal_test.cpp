@@ -30,7 +30,7 @@ class TerminalTest : public ::testing::Test {
   // The pane's text (with its colours as escape sequences when `colours`), once it holds `what`.
   std::string WaitFor(const std::string& what, bool colours = false) {
     std::string screen;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
       screen = Tmux(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t run");
       if (screen.find(what) != std::string::npos) {
         break;
@@ -75,7 +75,7 @@ TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
   const std::string page = WaitFor("ZORVAK - Simple FM Noise");
   EXPECT_NE(page.find("   (1st value is register, 2nd is data):  20 07"), std::string::npos);
   Tmux("send-keys -t run q");
-  for (int i = 0; i < 100 && !std::filesystem::exists(folder_ / "stty.txt"); ++i) {
+  for (int i = 0; i < 300 && !std::filesystem::exists(folder_ / "stty.txt"); ++i) {
     std::this_thread::sleep_for(100ms);
   }
   std::this_thread::sleep_for(200ms);

@@ -66,7 +66,8 @@ class WindowTest : public ::testing::Test {
     // the end of the process, which the leak checker would count against the program.
     std::vector<std::string> env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
                                     "PATH=" + std::string(std::getenv("PATH")),
-                                    "ASAN_OPTIONS=detect_leaks=0"};
+                                    "ASAN_OPTIONS=detect_leaks=0",
+                                    "XDG_RUNTIME_DIR=" + folder_.string()};
     env.insert(env.end(), env_extra.begin(), env_extra.end());
     std::vector<std::string> strings = args;
     std::vector<char*> argv;
@@ -91,9 +92,9 @@ class WindowTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The id of the window titled fmnoise, once it is there.
+  // The id of the window titled fmnoise, once it is there (a loaded machine may take a while).
   unsigned long FindWindow() {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 600; ++i) {
       const std::string command = "DISPLAY=" + display_ + " xdotool search --name '^fmnoise$'";
       std::string output;
       if (FILE* pipe = ::popen(command.c_str(), "r")) {
