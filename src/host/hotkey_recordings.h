@@ -17,7 +17,7 @@
 
 namespace host {
 
-// A name in the current folder, numbered past what exists: fmnoise-0000.png, ...
+// A name in the current folder, numbered past what exists there: fmnoise-0000.png, ...
 std::filesystem::path NextFreeName(std::string_view extension);
 
 class HotkeyRecordings final : public machine::FrameObserver,
