@@ -58,11 +58,13 @@ TEST(RasterTiming, SyncPulseIsLines412And413OfEachFrame) {
     const auto at = [&](double lines) {
       return static_cast<std::uint64_t>(start + lines * kLineNs);
     };
-    EXPECT_FALSE(machine::InVerticalSync(at(411.9)));
-    EXPECT_TRUE(machine::InVerticalSync(at(412.1)));
-    EXPECT_TRUE(machine::InVerticalSync(at(413.9)));
-    EXPECT_FALSE(machine::InVerticalSync(at(414.1)));
-    EXPECT_FALSE(machine::InVerticalSync(at(200)));
+    const machine::SyncPulse pulse = machine::SyncPulseOf(frame);
+    const auto in_sync = [&](std::uint64_t t) { return t >= pulse.first_ns && t <= pulse.last_ns; };
+    EXPECT_FALSE(in_sync(at(411.9)));
+    EXPECT_TRUE(in_sync(at(412.1)));
+    EXPECT_TRUE(in_sync(at(413.9)));
+    EXPECT_FALSE(in_sync(at(414.1)));
+    EXPECT_FALSE(in_sync(at(200)));
   }
 }
 

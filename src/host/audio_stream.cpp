@@ -8,12 +8,13 @@ namespace {
 
 constexpr std::size_t kResampleBlock = 4096;
 
-}  // namespace
-
+// The host samples complete by end_ns: sample n covers [n, n+1) / rate.
 std::uint64_t HostSamplesBy(std::uint64_t end_ns, std::uint32_t rate) {
   constexpr unsigned __int128 kNsPerSecond = 1'000'000'000;
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(end_ns) * rate / kNsPerSecond);
 }
+
+}  // namespace
 
 AudioStream::AudioStream(std::uint32_t host_rate) : rate_(host_rate) {
   soxr_error_t error = nullptr;

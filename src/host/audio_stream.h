@@ -45,7 +45,4 @@ class AudioStream final : public machine::AudioObserver {
   std::uint64_t samples_out_ = 0;
 };
 
-// The host samples complete by end_ns: sample n covers [n, n+1) / rate.
-std::uint64_t HostSamplesBy(std::uint64_t end_ns, std::uint32_t rate);
-
 }  // namespace host

@@ -89,8 +89,4 @@ std::optional<machine::BiosKey> KeyForKeyDown(const SDL_KeyboardEvent& event) {
   return std::nullopt;
 }
 
-std::optional<machine::BiosKey> KeyForText(char character) {
-  return machine::KeyForCharacter(character);
-}
-
 }  // namespace host

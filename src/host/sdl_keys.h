@@ -16,9 +16,8 @@ enum class Hotkey { FullScreen, Screenshot, AudioRecording, VgmCapture, Pause };
 
 // The hotkey a key press is, if it is one (Alt+Enter, Ctrl+F5, Ctrl+F6, Ctrl+F7, Alt+Pause).
 std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event);
-// The BIOS key of a key press without a character of its own (arrows, Enter, Esc, Ctrl-C, ...).
+// The BIOS key of a key press without a character of its own (arrows, Enter, Esc, Ctrl-C, ...);
+// typed characters come as text and are machine::KeyForCharacter's.
 std::optional<machine::BiosKey> KeyForKeyDown(const SDL_KeyboardEvent& event);
-// The BIOS key of a typed character; printable ASCII only.
-std::optional<machine::BiosKey> KeyForText(char character);
 
 }  // namespace host

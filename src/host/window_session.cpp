@@ -15,6 +15,7 @@
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
 #include "host/signals.h"
+#include "machine/bios_keys.h"
 
 namespace host {
 namespace {
@@ -118,7 +119,7 @@ int RunWindow(const WindowOptions& options) {
             }
           } else if (event.type == SDL_TEXTINPUT && !(SDL_GetModState() & KMOD_ALT)) {
             for (const char* c = event.text.text; *c != '\0'; ++c) {
-              if (const auto key = KeyForText(*c)) {
+              if (const auto key = machine::KeyForCharacter(*c)) {
                 live.keyboard.Type(*key);
               }
             }

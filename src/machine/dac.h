@@ -33,7 +33,6 @@ class Dac {
   void Load(const Palette& palette) { palette_ = palette; }
   void WriteIndex(std::uint8_t index);
   void WriteLevel(std::uint8_t level);
-  std::uint8_t write_index() const { return index_; }
   const Palette& palette() const { return palette_; }
 
  private:

@@ -60,10 +60,8 @@ class FmChip : public PortDevice {
   // Renders every sample before the one that until_ns falls in and hands them on.
   void DeliverAudio(std::uint64_t until_ns);
 
-  std::uint8_t selected_register() const { return selected_; }
   // The last byte written to register number `index` (0 at power-on).
   std::uint8_t register_value(std::uint8_t index) const { return registers_[index]; }
-  std::uint64_t samples_rendered() const { return rendered_; }
 
  private:
   void RenderUntil(std::uint64_t sample);

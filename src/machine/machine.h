@@ -20,7 +20,6 @@ using Text = std::string;
 inline constexpr int kErrorReadPastData = 4;    // read past the end of the program's data
 inline constexpr int kErrorIllegalRequest = 5;  // no COMSPEC entry, or no EGA/VGA adapter
 inline constexpr int kErrorOverflow = 6;        // a number too large for its integer conversion
-inline constexpr int kErrorDivisionByZero = 11;
 
 // Round to nearest, ties to even; nothing when the result does not fit the target type.
 std::optional<std::int16_t> RoundToInt16(double value);

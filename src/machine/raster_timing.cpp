@@ -28,9 +28,4 @@ SyncPulse SyncPulseOf(std::uint64_t frame) {
   return {line_start(first_line), line_start(first_line + kSyncLines) - 1};
 }
 
-bool InVerticalSync(std::uint64_t time_ns) {
-  const SyncPulse pulse = SyncPulseOf(FrameAt(time_ns));
-  return time_ns >= pulse.first_ns && time_ns <= pulse.last_ns;
-}
-
 }  // namespace machine

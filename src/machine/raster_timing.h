@@ -18,9 +18,6 @@ inline constexpr std::uint64_t kSyncLines = 2;
 std::uint64_t FrameStartNs(std::uint64_t frame);
 // The frame whose active display began at or before time_ns.
 std::uint64_t FrameAt(std::uint64_t time_ns);
-// Whether the vertical sync pulse is on at time_ns.
-bool InVerticalSync(std::uint64_t time_ns);
-
 // The first and last whole nanoseconds of the sync pulse of the frame whose active display
 // begins at frame k.
 struct SyncPulse {
