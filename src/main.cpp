@@ -311,26 +311,19 @@ int main(int argc, char** argv) {
     return host::kExitUsage;
   }
   // An interactive run ends when a person says so; --seconds and --passes only if given.
-  const auto stop_time_ns = line.seconds.empty() ? std::nullopt : options.stop_time_ns;
+  host::LiveOptions live{options.session,
+                         line.seconds.empty() ? std::nullopt : options.stop_time_ns,
+                         options.stop_pass, line.mute};
   if (front_end == FrontEnd::Window) {
-    host::WindowOptions window;
-    window.session = options.session;
-    window.stop_time_ns = stop_time_ns;
-    window.stop_pass = options.stop_pass;
+    host::WindowOptions window{live};
     window.fullscreen = line.fullscreen;
-    window.mute = line.mute;
     if (!line.scale.empty()) {
       window.scale = options.session.recordings.scale;
     }
     return host::RunWindow(window);
   }
   if (front_end == FrontEnd::Terminal) {
-    host::TerminalOptions terminal;
-    terminal.session = options.session;
-    terminal.stop_time_ns = stop_time_ns;
-    terminal.stop_pass = options.stop_pass;
-    terminal.mute = line.mute;
-    return host::RunTerminal(terminal);
+    return host::RunTerminal(live);
   }
   return host::RunHeadless(options);
 }

@@ -30,20 +30,20 @@ class WindowTest : public ::testing::Test {
       GTEST_SKIP() << "needs Xvfb and xdotool";
     }
     folder_ = testing_support::TestFolder("window");
-    // A display number no other X server here holds.
-    int number = 100 + ::getpid() % 500;
-    while (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-      ++number;
+    // The server picks a free display number itself and says which once it is ready.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    xvfb_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                  {}, ready[1]);
+    ::close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n') {
+      number += c;
     }
-    display_ = ":" + std::to_string(number);
-    std::vector<std::string> args = {"Xvfb",        display_,    "-screen", "0",
-                                     "1024x768x24", "-nolisten", "tcp"};
-    xvfb_ = Spawn(args, {});
-    const auto socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
-      std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(std::filesystem::exists(socket));
+    ::close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
   }
   void TearDown() override {
     if (xvfb_ > 0) {
@@ -53,21 +53,26 @@ class WindowTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  // Starts a program with the test's display, in the test's folder.
-  pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra) {
+  // Starts a program with the test's display, in the test's folder; its standard output goes
+  // to output_fd, or nowhere.
+  pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
+              int output_fd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output_fd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, (folder_ / "stderr.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
     // In the sanitizer build: the system's D-Bus and X libraries that SDL loads keep memory to
     // the end of the process, which the leak checker would count against the program.
-    std::vector<std::string> env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
-                                    "PATH=" + std::string(std::getenv("PATH")),
-                                    "ASAN_OPTIONS=detect_leaks=0",
-                                    "XDG_RUNTIME_DIR=" + folder_.string()};
+    std::vector<std::string> env = {
+        "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "PATH=" + std::string(std::getenv("PATH")),
+        "ASAN_OPTIONS=detect_leaks=0", "XDG_RUNTIME_DIR=" + folder_.string()};
     env.insert(env.end(), env_extra.begin(), env_extra.end());
     std::vector<std::string> strings = args;
     std::vector<char*> argv;

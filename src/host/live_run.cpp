@@ -10,12 +10,11 @@ SessionOptions WithStream(SessionOptions options, bool stream) {
 
 }  // namespace
 
-LiveRun::LiveRun(const SessionOptions& options, std::optional<std::uint64_t> stop_time_ns,
-                 std::optional<std::uint64_t> stop_pass, bool mute, bool stream_always)
-    : rate(options.recordings.rate),
-      device(mute ? 0 : OpenAudioDevice(rate)),
-      keyboard(stop_time_ns, stop_pass),
-      session(WithStream(options, stream_always || device != 0), keyboard),
+LiveRun::LiveRun(const LiveOptions& options, bool stream_always)
+    : rate(options.session.recordings.rate),
+      device(options.mute ? 0 : OpenAudioDevice(rate)),
+      keyboard(options.stop_time_ns, options.stop_pass),
+      session(WithStream(options.session, stream_always || device != 0), keyboard),
       link(device, rate) {
   session.pc().AddFrameObserver(link);
   if (device != 0) {

@@ -11,11 +11,18 @@
 
 namespace host {
 
+// What an interactive run is asked for on the command line, whatever its front end.
+struct LiveOptions {
+  SessionOptions session;
+  std::optional<std::uint64_t> stop_time_ns;  // --seconds: Esc at this virtual time
+  std::optional<std::uint64_t> stop_pass;     // --passes: Esc before this pass's key read
+  bool mute = false;
+};
+
 struct LiveRun {
   // stream_always: the run's audio stream runs even without a device (for a recording that a
   // hotkey may start).
-  LiveRun(const SessionOptions& options, std::optional<std::uint64_t> stop_time_ns,
-          std::optional<std::uint64_t> stop_pass, bool mute, bool stream_always);
+  LiveRun(const LiveOptions& options, bool stream_always);
   ~LiveRun();
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;

@@ -81,9 +81,8 @@ bool TerminalAvailable() {
   return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
 }
 
-int RunTerminal(const TerminalOptions& options) {
-  LiveRun live(options.session, options.stop_time_ns, options.stop_pass, options.mute,
-               /*stream_always=*/false);
+int RunTerminal(const LiveOptions& options) {
+  LiveRun live(options, /*stream_always=*/false);
   Session& session = live.session;
 
   int status = kExitOk;

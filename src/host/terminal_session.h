@@ -6,20 +6,13 @@
 
 #include <optional>
 
-#include "host/session.h"
+#include "host/live_run.h"
 
 namespace host {
-
-struct TerminalOptions {
-  SessionOptions session;
-  std::optional<std::uint64_t> stop_time_ns;  // --seconds: Esc at this virtual time
-  std::optional<std::uint64_t> stop_pass;     // --passes: Esc before this pass's key read
-  bool mute = false;
-};
 
 // Whether standard input and output are both terminals.
 bool TerminalAvailable();
 
-int RunTerminal(const TerminalOptions& options);
+int RunTerminal(const LiveOptions& options);
 
 }  // namespace host

@@ -42,8 +42,7 @@ int RunWindow(const WindowOptions& options) {
     return kExitFailure;
   }
   // The stream runs even without a device, for a Ctrl+F6 recording.
-  LiveRun live(options.session, options.stop_time_ns, options.stop_pass, options.mute,
-               /*stream_always=*/true);
+  LiveRun live(options.live, /*stream_always=*/true);
   Session& session = live.session;
   LiveLink& link = live.link;
   HotkeyRecordings hotkey_recordings(session.pc(), live.rate);
@@ -109,7 +108,7 @@ int RunWindow(const WindowOptions& options) {
               } else {
                 const auto file = NextFreeName("png");
                 const Picture canvas =
-                    ScaleToCanvas(link.Latest().picture, options.session.recordings.scale);
+                    ScaleToCanvas(link.Latest().picture, options.live.session.recordings.scale);
                 if (const auto error = WritePng(canvas, file)) {
                   fmt::print(stderr, "fmnoise: cannot write {}: {}\n", file.string(), *error);
                 }

@@ -9,17 +9,14 @@
 
 #include <optional>
 
-#include "host/session.h"
+#include "host/live_run.h"
 
 namespace host {
 
 struct WindowOptions {
-  SessionOptions session;
-  std::optional<std::uint64_t> stop_time_ns;  // --seconds: Esc at this virtual time
-  std::optional<std::uint64_t> stop_pass;     // --passes: Esc before this pass's key read
-  int scale = 3;                              // the window: scale x 320x240
+  LiveOptions live;
+  int scale = 3;  // the window: scale x 320x240
   bool fullscreen = false;
-  bool mute = false;
 };
 
 // Whether a window can be opened here (a display to talk to).
