@@ -1,8 +1,5 @@
 #include "host/picture.h"
 
-#include <algorithm>
-#include <array>
-
 #include "host/text_font.h"
 
 namespace host {
@@ -68,66 +65,6 @@ Picture ComposeText(const machine::Frame& frame) {
   return picture;
 }
 
-// An area filter from `source` to `target` samples after an integer prescale to at least the
-// target: each output sample averages the prescaled samples it covers, by exact overlap, so
-// every source sample weighs the same. An output sample covers at most three source samples.
-struct Taps {
-  static constexpr int kMost = 3;
-  std::vector<int> first;                                // for each output: its first source sample
-  std::vector<std::array<std::uint32_t, kMost>> weight;  // ... and the weights from there
-  std::uint32_t total;                                   // the weights of one output add up to this
-};
-
-Taps AreaTaps(int source, int target) {
-  const std::uint64_t factor = (target + source - 1) / source;
-  // Units: output sample i spans [i * prescaled, (i + 1) * prescaled) and source sample s spans
-  // [s * factor * target, (s + 1) * factor * target).
-  const std::uint64_t prescaled = static_cast<std::uint64_t>(source) * factor;
-  const std::uint64_t source_span = factor * target;
-  Taps taps{std::vector<int>(target), std::vector<std::array<std::uint32_t, Taps::kMost>>(target),
-            static_cast<std::uint32_t>(prescaled)};
-  for (int i = 0; i < target; ++i) {
-    const std::uint64_t low = i * prescaled;
-    const std::uint64_t high = low + prescaled;
-    taps.first[i] = static_cast<int>(low / source_span);
-    taps.weight[i] = {};
-    for (std::uint64_t s = low / source_span; s * source_span < high; ++s) {
-      const std::uint64_t from = std::max(low, s * source_span);
-      const std::uint64_t to = std::min(high, (s + 1) * source_span);
-      taps.weight[i][s - taps.first[i]] = static_cast<std::uint32_t>(to - from);
-    }
-  }
-  return taps;
-}
-
-// One pass of the filter along x (horizontal) or y.
-Picture Resample(const Picture& in, int width, int height, bool horizontal) {
-  const Taps taps = horizontal ? AreaTaps(in.width, width) : AreaTaps(in.height, height);
-  const int source_length = horizontal ? in.width : in.height;
-  // The distance between neighbouring samples along the filtered axis, in bytes.
-  const std::size_t stride = horizontal ? 3 : static_cast<std::size_t>(in.width) * 3;
-  Picture out = Blank(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int i = horizontal ? x : y;
-      const int first = taps.first[i];
-      const std::uint8_t* source =
-          &in.rgb[(horizontal ? static_cast<std::size_t>(y) * in.width + first
-                              : static_cast<std::size_t>(first) * in.width + x) *
-                  3];
-      std::uint8_t* target = &out.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-      for (int channel = 0; channel < 3; ++channel) {
-        std::uint32_t sum = taps.total / 2;
-        for (int k = 0; k < Taps::kMost && first + k < source_length; ++k) {
-          sum += taps.weight[i][k] * source[k * stride + channel];
-        }
-        target[channel] = static_cast<std::uint8_t>(sum / taps.total);
-      }
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::uint8_t EightBitLevel(std::uint8_t dac_level) {
@@ -145,9 +82,10 @@ Picture ComposePicture(const machine::Frame& frame) {
 }
 
 Picture ScaleToCanvas(const Picture& picture, int scale) {
-  const int width = scale * kCanvasUnitWidth;
-  const int height = scale * kCanvasUnitHeight;
-  return Resample(Resample(picture, width, picture.height, true), width, height, false);
+  Picture canvas = Blank(scale * kCanvasUnitWidth, scale * kCanvasUnitHeight);
+  AreaScaler scaler(picture.width, picture.height, canvas.width, canvas.height);
+  scaler.Scale(RowsOf(picture), RowsOf(canvas), {0, 0, canvas.width, canvas.height});
+  return canvas;
 }
 
 }  // namespace host

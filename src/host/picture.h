@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/area_scaler.h"
 #include "machine/frame.h"
 
 namespace host {
@@ -26,6 +27,13 @@ struct Picture {
   std::vector<std::uint8_t> rgb;  // rows top to bottom, three bytes a pixel
   bool operator==(const Picture&) const = default;
 };
+
+inline PixelRows RowsOf(Picture& picture) {
+  return {picture.rgb.data(), picture.width, picture.height, 3, std::size_t(picture.width) * 3};
+}
+inline ConstPixelRows RowsOf(const Picture& picture) {
+  return {picture.rgb.data(), picture.width, picture.height, 3, std::size_t(picture.width) * 3};
+}
 
 // A 6-bit DAC level as an 8-bit one: level * 255 / 63, rounded.
 std::uint8_t EightBitLevel(std::uint8_t dac_level);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "host/hotkey_recordings.h"
@@ -15,12 +16,54 @@
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
 #include "host/signals.h"
+#include "host/window_picture.h"
 #include "machine/bios_keys.h"
 
 namespace host {
 namespace {
 
 constexpr const char* kTitle = "fmnoise";
+
+// The window's own pixels, scaled here and handed to SDL as the window's surface a changed box at
+// a time. There is no renderer: on X11 SDL passes the box to the server through shared memory,
+// which costs next to nothing on a display without a GPU, where a renderer would scale and send
+// the whole window on the CPU for every frame.
+class WindowScreen {
+ public:
+  explicit WindowScreen(SDL_Window* window) : window_(window) { Resize(); }
+  ~WindowScreen() { SDL_FreeSurface(pixels_); }
+  WindowScreen(const WindowScreen&) = delete;
+  WindowScreen& operator=(const WindowScreen&) = delete;
+
+  // The window changed size: a new surface, and everything drawn again on the next Show.
+  void Resize() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    picture_.Resize(surface != nullptr ? surface->w : 0, surface != nullptr ? surface->h : 0);
+    SDL_FreeSurface(pixels_);
+    pixels_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture_.pixels()),
+                                                 picture_.width(), picture_.height(), 32,
+                                                 picture_.width() * 4, SDL_PIXELFORMAT_RGB888);
+  }
+  void Show(const Picture& picture) { Push(picture_.Show(picture)); }
+  // The window was uncovered: what it showed, again.
+  void ShowAgain() { Push({0, 0, picture_.width(), picture_.height()}); }
+
+ private:
+  void Push(const PixelBox& box) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (box.empty() || surface == nullptr || pixels_ == nullptr) {
+      return;
+    }
+    SDL_Rect rect{box.x, box.y, box.width, box.height};
+    SDL_Rect into = rect;
+    SDL_BlitSurface(pixels_, &rect, surface, &into);
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  }
+
+  SDL_Window* window_;
+  WindowPicture picture_;
+  SDL_Surface* pixels_ = nullptr;
+};
 
 }  // namespace
 
@@ -36,10 +79,14 @@ bool WindowAvailable() {
 }
 
 int RunWindow(const WindowOptions& options) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fmt::print(stderr, "fmnoise: cannot open a window: {}\n", SDL_GetError());
     return kExitFailure;
+  }
+  // X11's own framebuffer (shared memory with the server), not SDL's emulation of it through a
+  // renderer, which would send the whole window for every changed box.
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   // The stream runs even without a device, for a Ctrl+F6 recording.
   LiveRun live(options.live, /*stream_always=*/true);
@@ -55,18 +102,12 @@ int RunWindow(const WindowOptions& options) {
   SDL_Window* window = SDL_CreateWindow(
       kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
       SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-  SDL_Renderer* renderer =
-      window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
-  if (renderer == nullptr) {
+  if (window == nullptr) {
     fmt::print(stderr, "fmnoise: cannot open a window: {}\n", SDL_GetError());
     SDL_Quit();
     return kExitFailure;
   }
-  // The picture fills a 4:3 area of the window, letterboxed whatever the window's shape.
-  SDL_RenderSetLogicalSize(renderer, width, height);
-  SDL_Texture* texture = nullptr;
-  int texture_width = 0;
-  int texture_height = 0;
+  WindowScreen screen(window);
 
   std::atomic<bool> done = false;
   int status = kExitOk;
@@ -84,7 +125,8 @@ int RunWindow(const WindowOptions& options) {
   {
     PowerSwitchOnSignals power_switch(session);
     bool fullscreen = options.fullscreen;
-    bool redraw = false;
+    bool resized = false;
+    bool exposed = false;
     while (!done) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 5)) {
@@ -93,7 +135,8 @@ int RunWindow(const WindowOptions& options) {
               (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             switch_off();
           } else if (event.type == SDL_WINDOWEVENT) {
-            redraw = true;  // exposed, resized: the picture again
+            resized |= event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+            exposed |= event.window.event == SDL_WINDOWEVENT_EXPOSED;
           } else if (event.type == SDL_KEYDOWN) {
             if (const auto hotkey = HotkeyFor(event.key)) {
               if (*hotkey == Hotkey::FullScreen) {
@@ -125,33 +168,23 @@ int RunWindow(const WindowOptions& options) {
           }
         } while (SDL_PollEvent(&event));
       }
+      if (resized) {
+        screen.Resize();
+      }
       if (const auto frame = link.TakeFresh()) {
-        const Picture* picture = &frame->picture;
-        if (texture == nullptr || texture_width != picture->width ||
-            texture_height != picture->height) {
-          SDL_DestroyTexture(texture);
-          texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                      picture->width, picture->height);
-          texture_width = picture->width;
-          texture_height = picture->height;
-        }
-        SDL_UpdateTexture(texture, nullptr, picture->rgb.data(), picture->width * 3);
-        redraw = true;
+        screen.Show(frame->picture);
+      } else if (resized) {
+        screen.Show(link.Latest().picture);
+      } else if (exposed) {
+        screen.ShowAgain();
       }
-      // Only a new picture or the window's own events make a new presentation.
-      if (redraw && texture != nullptr) {
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
-        redraw = false;
-      }
+      resized = false;
+      exposed = false;
     }
     pc_thread.join();
   }
   hotkey_recordings.Finish(session.pc().clock().now_ns());
   status = session.Finish(status);
-  SDL_DestroyTexture(texture);
-  SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return status;

@@ -1,0 +1,133 @@
+#include "host/area_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+namespace {
+
+constexpr int kFractionBits = 16;
+constexpr std::uint32_t kUnit = 1u
+                                << kFractionBits;  // the weights of a target sample add up to this
+constexpr std::uint32_t kHalf = kUnit / 2;         // rounds a weighted sum to the nearest level
+
+}  // namespace
+
+AreaScaler::Taps AreaScaler::AreaTaps(int source, int target) {
+  const std::uint64_t factor = (target + source - 1) / source;
+  // Units: target sample i spans [i * prescaled, (i + 1) * prescaled) and source sample s spans
+  // [s * source_span, (s + 1) * source_span).
+  const std::uint64_t prescaled = static_cast<std::uint64_t>(source) * factor;
+  const std::uint64_t source_span = factor * target;
+  Taps taps;
+  taps.most = static_cast<int>((prescaled + source_span - 1) / source_span) + 1;
+  taps.first.resize(target);
+  taps.count.resize(target);
+  taps.weight.assign(std::size_t(target) * taps.most, 0);
+  for (int i = 0; i < target; ++i) {
+    const std::uint64_t low = i * prescaled;
+    const std::uint64_t high = low + prescaled;
+    const std::uint64_t first = low / source_span;
+    std::uint32_t* weights = &taps.weight[std::size_t(i) * taps.most];
+    std::uint32_t given = 0;
+    int heaviest = 0;
+    int count = 0;
+    for (std::uint64_t s = first; s * source_span < high; ++s, ++count) {
+      const std::uint64_t overlap =
+          std::min(high, (s + 1) * source_span) - std::max(low, s * source_span);
+      weights[count] = static_cast<std::uint32_t>((overlap * kUnit + prescaled / 2) / prescaled);
+      given += weights[count];
+      if (weights[count] > weights[heaviest]) {
+        heaviest = count;
+      }
+    }
+    // What rounding the weights left over goes to the heaviest, so they add up exactly.
+    weights[heaviest] += kUnit - given;
+    taps.first[i] = static_cast<int>(first);
+    taps.count[i] = count;
+  }
+  return taps;
+}
+
+AreaScaler::AreaScaler(int source_width, int source_height, int target_width, int target_height)
+    : across_(AreaTaps(source_width, target_width)),
+      down_(AreaTaps(source_height, target_height)) {}
+
+std::pair<int, int> AreaScaler::Reach(const Taps& taps, int from, int to) {
+  const int samples = static_cast<int>(taps.first.size());
+  int begin = 0;
+  while (begin < samples && taps.End(begin) <= from) {
+    ++begin;
+  }
+  int end = begin;
+  while (end < samples && taps.first[end] < to) {
+    ++end;
+  }
+  return {begin, end};
+}
+
+PixelBox AreaScaler::Reach(const PixelBox& source_box) const {
+  if (source_box.empty()) {
+    return {};
+  }
+  const auto [left, right] = Reach(across_, source_box.x, source_box.x + source_box.width);
+  const auto [top, bottom] = Reach(down_, source_box.y, source_box.y + source_box.height);
+  return {left, top, right - left, bottom - top};
+}
+
+void AreaScaler::Scale(const ConstPixelRows& source, const PixelRows& target, const PixelBox& box) {
+  if (box.empty()) {
+    return;
+  }
+  const int bytes = source.bytes_per_pixel;
+  const std::size_t row_bytes = std::size_t(box.width) * bytes;
+  const int first_row = down_.first[box.y];
+  const int end_row = down_.End(box.y + box.height - 1);
+
+  // Along x: the box's columns of every source row that its rows take from.
+  across_rows_.resize(row_bytes * (end_row - first_row));
+  for (int y = first_row; y < end_row; ++y) {
+    const std::uint8_t* in = source.Row(y);
+    std::uint8_t* out = &across_rows_[row_bytes * (y - first_row)];
+    for (int x = box.x; x < box.x + box.width; ++x, out += bytes) {
+      const std::uint8_t* taken = in + std::size_t(across_.first[x]) * bytes;
+      if (across_.count[x] == 1) {
+        std::memcpy(out, taken, bytes);
+        continue;
+      }
+      const std::uint32_t* weights = across_.WeightsOf(x);
+      for (int channel = 0; channel < bytes; ++channel) {
+        std::uint32_t sum = kHalf;
+        for (int k = 0; k < across_.count[x]; ++k) {
+          sum += weights[k] * taken[k * bytes + channel];
+        }
+        out[channel] = static_cast<std::uint8_t>(sum >> kFractionBits);
+      }
+    }
+  }
+
+  // Along y: each target row is a weighted sum of whole rows, which the compiler vectorises.
+  sums_.resize(row_bytes);
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    std::uint8_t* out = target.Row(y) + std::size_t(box.x) * bytes;
+    const std::uint8_t* taken = &across_rows_[row_bytes * (down_.first[y] - first_row)];
+    if (down_.count[y] == 1) {
+      std::memcpy(out, taken, row_bytes);
+      continue;
+    }
+    std::fill(sums_.begin(), sums_.end(), kHalf);
+    const std::uint32_t* weights = down_.WeightsOf(y);
+    for (int k = 0; k < down_.count[y]; ++k) {
+      const std::uint8_t* row = taken + row_bytes * k;
+      const std::uint32_t weight = weights[k];
+      for (std::size_t i = 0; i < row_bytes; ++i) {
+        sums_[i] += weight * row[i];
+      }
+    }
+    for (std::size_t i = 0; i < row_bytes; ++i) {
+      out[i] = static_cast<std::uint8_t>(sums_[i] >> kFractionBits);
+    }
+  }
+}
+
+}  // namespace host
