@@ -23,7 +23,7 @@ build-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/fmnoise $(ARGS)
+	$(BUILD)/src/fmnoise $(ARGS)
 
 test: build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
@@ -34,7 +34,8 @@ soak: build
 	ctest --test-dir $(BUILD) --output-on-failure -L soak
 
 # make fuzz: each libFuzzer target for FUZZ_SECONDS, its corpus kept in $(FUZZ_BUILD)/corpus.
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
 	  -DCMAKE_CXX_FLAGS="-O1 -g" -DFMNOISE_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)

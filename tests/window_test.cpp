@@ -5,6 +5,8 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "png_reader.h"
@@ -117,9 +119,42 @@ class WindowTest : public ::testing::Test {
     return 0;
   }
 
-  void Key(unsigned long window, const char* keys) {
-    const std::string command =
-        "DISPLAY=" + display_ + " xdotool key --window " + std::to_string(window) + " " + keys;
+  // What a command run with the test's display prints.
+  std::string Output(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(("DISPLAY=" + display_ + " " + command).c_str(), "r")) {
+      char chunk[256];
+      while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
+        output += chunk;
+      }
+      ::pclose(pipe);
+    }
+    return output;
+  }
+
+  // What the server shows inside the window, grabbed from the screen.
+  host::Picture Grab(unsigned long window) {
+    std::map<std::string, int> geometry;
+    std::istringstream lines(Output("xdotool getwindowgeometry --shell " + std::to_string(window)));
+    for (std::string line; std::getline(lines, line);) {
+      if (const auto equals = line.find('='); equals != std::string::npos) {
+        geometry[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+      }
+    }
+    const std::string file = (folder_ / "grab.png").string();
+    std::filesystem::remove(file);
+    Output("ffmpeg -loglevel error -f x11grab -video_size " + std::to_string(geometry["WIDTH"]) +
+           "x" + std::to_string(geometry["HEIGHT"]) + " -i " + display_ + "+" +
+           std::to_string(geometry["X"]) + "," + std::to_string(geometry["Y"]) + " -frames:v 1 " +
+           file);
+    return testing_support::ReadPng(file).value_or(host::Picture{});
+  }
+
+  // A key that ends the run is only pressed: the window is gone before it could be released.
+  void Key(unsigned long window, const char* keys, bool ends_run = false) {
+    const std::string command = "DISPLAY=" + display_ + " xdotool " +
+                                (ends_run ? "keydown" : "key") + " --window " +
+                                std::to_string(window) + " " + keys;
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::this_thread::sleep_for(400ms);
   }
@@ -147,7 +182,7 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   Key(window, "ctrl+F7");
   Key(window, "shift+x");
   std::this_thread::sleep_for(300ms);
-  Key(window, "q");
+  Key(window, "q", /*ends_run=*/true);
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
 
   std::vector<std::string> keys;
@@ -193,6 +228,43 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   ASSERT_TRUE(screenshot);
   EXPECT_EQ(screenshot->width, 1280);
   EXPECT_EQ(screenshot->height, 960);
+}
+
+// The sky is a grey (black when dark), the ground green, the bars beside a 4:3 picture black.
+TEST_F(WindowTest, TheWindowShowsTheSceneAtFourToThreeAndRedrawsItWhenResized) {
+  if (!OnPath("ffmpeg")) {
+    GTEST_SKIP() << "needs ffmpeg to grab the screen";
+  }
+  using testing_support::Colour;
+  using testing_support::PixelAt;
+  const auto grey = [](const Colour& c) { return c.r == c.g && c.g == c.b; };
+  const auto green = [](const Colour& c) { return c.r == 0 && c.g > 0 && c.b == 0; };
+  const pid_t fmnoise = Spawn({FMNOISE_BINARY, "--window"}, {});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  std::this_thread::sleep_for(2500ms);  // the ground is drawn column by column at first
+
+  const host::Picture whole = Grab(window);
+  ASSERT_EQ(whole.width, 960);
+  ASSERT_EQ(whole.height, 720);
+  // Mode 13h pixel (x, y) lies at 3x, 3.6y in a 960x720 window.
+  EXPECT_TRUE(grey(PixelAt(whole, 300, 360))) << "sky";
+  EXPECT_TRUE(green(PixelAt(whole, 300, 648))) << "ground";
+  EXPECT_TRUE(green(PixelAt(whole, 2, 717))) << "ground, bottom left corner";
+
+  // A wide window: the picture 400x300 in its middle, black bars either side.
+  Output("xdotool windowsize " + std::to_string(window) + " 800 300");
+  std::this_thread::sleep_for(1000ms);
+  const host::Picture wide = Grab(window);
+  ASSERT_EQ(wide.width, 800);
+  ASSERT_EQ(wide.height, 300);
+  EXPECT_EQ(PixelAt(wide, 199, 270), (Colour{0, 0, 0})) << "left bar";
+  EXPECT_TRUE(green(PixelAt(wide, 200 + 125, 270))) << "ground";
+  EXPECT_TRUE(grey(PixelAt(wide, 200 + 125, 150))) << "sky";
+  EXPECT_EQ(PixelAt(wide, 600, 270), (Colour{0, 0, 0})) << "right bar";
+
+  ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
 }
 
 TEST_F(WindowTest, ClosingTheWindowMidRecordingLeavesAValidAudioFile) {

@@ -75,57 +75,80 @@ PixelBox AreaScaler::Reach(const PixelBox& source_box) const {
   return {left, top, right - left, bottom - top};
 }
 
+namespace {
+
+// One source row along x into the target columns [from, to), for pixels of kBytes bytes. Most
+// target columns of an integer scale take a single source pixel whole.
+template <int kBytes>
+void ScaleRowAcross(const std::uint8_t* in, std::uint8_t* out, const int* first, const int* count,
+                    const std::uint32_t* weights, int most, int from, int to) {
+  for (int x = from; x < to; ++x, out += kBytes) {
+    const std::uint8_t* taken = in + std::size_t(first[x]) * kBytes;
+    if (count[x] == 1) {
+      std::memcpy(out, taken, kBytes);
+      continue;
+    }
+    const std::uint32_t* weight = weights + std::size_t(x) * most;
+    for (int channel = 0; channel < kBytes; ++channel) {
+      std::uint32_t sum = kHalf;
+      for (int k = 0; k < count[x]; ++k) {
+        sum += weight[k] * taken[k * kBytes + channel];
+      }
+      out[channel] = static_cast<std::uint8_t>(sum >> kFractionBits);
+    }
+  }
+}
+
+}  // namespace
+
+void AreaScaler::ScaleAcross(const ConstPixelRows& source, const PixelBox& box, int first_row,
+                             int end_row) {
+  const int bytes = source.bytes_per_pixel;
+  const std::size_t row_bytes = std::size_t(box.width) * bytes;
+  across_rows_.resize(row_bytes * (end_row - first_row));
+  const auto scale_row = bytes == 4 ? ScaleRowAcross<4> : ScaleRowAcross<3>;
+  for (int y = first_row; y < end_row; ++y) {
+    scale_row(source.Row(y), &across_rows_[row_bytes * (y - first_row)], across_.first.data(),
+              across_.count.data(), across_.weight.data(), across_.most, box.x, box.x + box.width);
+  }
+}
+
 void AreaScaler::Scale(const ConstPixelRows& source, const PixelRows& target, const PixelBox& box) {
   if (box.empty()) {
     return;
   }
-  const int bytes = source.bytes_per_pixel;
-  const std::size_t row_bytes = std::size_t(box.width) * bytes;
+  const std::size_t row_bytes = std::size_t(box.width) * source.bytes_per_pixel;
   const int first_row = down_.first[box.y];
-  const int end_row = down_.End(box.y + box.height - 1);
+  ScaleAcross(source, box, first_row, down_.End(box.y + box.height - 1));
 
-  // Along x: the box's columns of every source row that its rows take from.
-  across_rows_.resize(row_bytes * (end_row - first_row));
-  for (int y = first_row; y < end_row; ++y) {
-    const std::uint8_t* in = source.Row(y);
-    std::uint8_t* out = &across_rows_[row_bytes * (y - first_row)];
-    for (int x = box.x; x < box.x + box.width; ++x, out += bytes) {
-      const std::uint8_t* taken = in + std::size_t(across_.first[x]) * bytes;
-      if (across_.count[x] == 1) {
-        std::memcpy(out, taken, bytes);
-        continue;
-      }
-      const std::uint32_t* weights = across_.WeightsOf(x);
-      for (int channel = 0; channel < bytes; ++channel) {
-        std::uint32_t sum = kHalf;
-        for (int k = 0; k < across_.count[x]; ++k) {
-          sum += weights[k] * taken[k * bytes + channel];
-        }
-        out[channel] = static_cast<std::uint8_t>(sum >> kFractionBits);
-      }
-    }
-  }
-
-  // Along y: each target row is a weighted sum of whole rows, which the compiler vectorises.
-  sums_.resize(row_bytes);
+  // Down: each target row is a weighted sum of whole rows, the same weights all along it, which
+  // the compiler turns into vector code.
   for (int y = box.y; y < box.y + box.height; ++y) {
-    std::uint8_t* out = target.Row(y) + std::size_t(box.x) * bytes;
-    const std::uint8_t* taken = &across_rows_[row_bytes * (down_.first[y] - first_row)];
-    if (down_.count[y] == 1) {
-      std::memcpy(out, taken, row_bytes);
-      continue;
-    }
-    std::fill(sums_.begin(), sums_.end(), kHalf);
+    std::uint8_t* __restrict out = target.Row(y) + std::size_t(box.x) * source.bytes_per_pixel;
+    const std::uint8_t* __restrict top = &across_rows_[row_bytes * (down_.first[y] - first_row)];
     const std::uint32_t* weights = down_.WeightsOf(y);
-    for (int k = 0; k < down_.count[y]; ++k) {
-      const std::uint8_t* row = taken + row_bytes * k;
-      const std::uint32_t weight = weights[k];
-      for (std::size_t i = 0; i < row_bytes; ++i) {
-        sums_[i] += weight * row[i];
+    switch (down_.count[y]) {
+      case 1:
+        std::memcpy(out, top, row_bytes);
+        break;
+      case 2: {
+        const std::uint8_t* __restrict next = top + row_bytes;
+        const std::uint32_t upper = weights[0];
+        const std::uint32_t lower = weights[1];
+        for (std::size_t i = 0; i < row_bytes; ++i) {
+          out[i] = static_cast<std::uint8_t>((upper * top[i] + lower * next[i] + kHalf) >>
+                                             kFractionBits);
+        }
+        break;
       }
-    }
-    for (std::size_t i = 0; i < row_bytes; ++i) {
-      out[i] = static_cast<std::uint8_t>(sums_[i] >> kFractionBits);
+      default:
+        for (std::size_t i = 0; i < row_bytes; ++i) {
+          std::uint32_t sum = kHalf;
+          for (int k = 0; k < down_.count[y]; ++k) {
+            sum += weights[k] * top[row_bytes * k + i];
+          }
+          out[i] = static_cast<std::uint8_t>(sum >> kFractionBits);
+        }
     }
   }
 }

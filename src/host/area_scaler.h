@@ -65,11 +65,13 @@ class AreaScaler {
   // The target samples whose taps touch source samples [from, to).
   static std::pair<int, int> Reach(const Taps& taps, int from, int to);
 
+  // Along x: the box's columns of source rows [first_row, end_row) into across_rows_.
+  void ScaleAcross(const ConstPixelRows& source, const PixelBox& box, int first_row, int end_row);
+
   Taps across_;
   Taps down_;
   // The source rows that the target box needs, scaled along x: the pass between the two.
   std::vector<std::uint8_t> across_rows_;
-  std::vector<std::uint32_t> sums_;
 };
 
 }  // namespace host

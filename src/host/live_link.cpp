@@ -8,7 +8,9 @@ namespace host {
 namespace {
 
 constexpr int kDeviceBufferSamples = 512;
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
+constexpr auto kPausePollInterval = std::chrono::milliseconds(10);
+// The longest sleep of the wall-clock pacing, so that a switch-off is answered promptly.
+constexpr auto kLongestSleep = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -31,7 +33,9 @@ SDL_AudioDeviceID OpenAudioDevice(std::uint32_t rate) {
 }
 
 LiveLink::LiveLink(SDL_AudioDeviceID device, std::uint32_t rate)
-    : device_(device), ahead_bytes_(rate * kAheadMs / 1000 * sizeof(std::int16_t)) {}
+    : device_(device),
+      bytes_per_second_(rate * sizeof(std::int16_t)),
+      ahead_bytes_(bytes_per_second_ * kAheadMs / 1000) {}
 
 bool LiveLink::Changed(const machine::Frame& frame) {
   const bool cursor_on = frame.cursor.visible && (frame.number / 16) % 2 == 0;
@@ -57,9 +61,14 @@ bool LiveLink::Changed(const machine::Frame& frame) {
 void LiveLink::FrameStarted(const machine::Frame& frame) {
   if (Changed(frame)) {
     LiveFrame live{ComposePicture(frame), frame.mode, frame.palette, frame.text, frame.cursor};
-    const std::lock_guard lock(mutex_);
-    latest_ = std::move(live);
-    fresh_ = true;
+    {
+      const std::lock_guard lock(mutex_);
+      latest_ = std::move(live);
+      fresh_ = true;
+    }
+    if (on_fresh_) {
+      on_fresh_();
+    }
   }
   Pace(frame.time_ns);
 }
@@ -84,22 +93,26 @@ LiveFrame LiveLink::Latest() {
 
 void LiveLink::Pace(std::uint64_t virtual_ns) {
   while (paused_ && !stopping_) {
-    std::this_thread::sleep_for(kPollInterval);
-    paused_for_ += kPollInterval;
+    std::this_thread::sleep_for(kPausePollInterval);
+    paused_for_ += kPausePollInterval;
   }
   if (device_ != 0) {
     if (!playing_) {
       SDL_PauseAudioDevice(device_, 0);
       playing_ = true;
     }
-    while (SDL_GetQueuedAudioSize(device_) > ahead_bytes_ && !stopping_) {
-      std::this_thread::sleep_for(kPollInterval);
+    // Sleep for as long as the device needs to play what is queued beyond the margin; it plays
+    // in blocks, so look again after.
+    for (Uint32 queued = SDL_GetQueuedAudioSize(device_); queued > ahead_bytes_ && !stopping_;
+         queued = SDL_GetQueuedAudioSize(device_)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          std::uint64_t{queued - ahead_bytes_} * 1'000'000 / bytes_per_second_ + 1));
     }
     return;
   }
   const auto due = start_ + paused_for_ + std::chrono::nanoseconds(virtual_ns);
   while (Clock::now() < due && !stopping_) {
-    std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), kPollInterval * 10));
+    std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), kLongestSleep));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -42,6 +43,9 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink {
   void FrameStarted(const machine::Frame& frame) override;
   void HostAudio(std::span<const std::int16_t> samples) override;
 
+  // Called on the PC's thread whenever a new frame is ready to take: a front end that waits
+  // for events is woken by it instead of looking for frames on a timer.
+  void OnFresh(std::function<void()> notify) { on_fresh_ = std::move(notify); }
   // The newest frame, once.
   std::optional<LiveFrame> TakeFresh();
   LiveFrame Latest();
@@ -57,6 +61,7 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink {
   bool Changed(const machine::Frame& frame);
 
   SDL_AudioDeviceID device_;
+  Uint32 bytes_per_second_;
   Uint32 ahead_bytes_;
   bool playing_ = false;
   const Clock::time_point start_ = Clock::now();
@@ -66,6 +71,7 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink {
   std::mutex mutex_;
   LiveFrame latest_;
   bool fresh_ = false;
+  std::function<void()> on_fresh_;
   // What the last frame showed, to compose a picture only when something changed.
   struct Shown {
     std::uint8_t mode = 0xFF;

@@ -1,5 +1,8 @@
 #include "host/picture.h"
 
+#include <array>
+#include <cstring>
+
 #include "host/text_font.h"
 
 namespace host {
@@ -15,11 +18,11 @@ constexpr int kEgaHeight = 350;
 constexpr int kCursorFirstLine = 14;              // the underline: the cell's two bottom lines
 constexpr std::uint64_t kCursorBlinkFrames = 16;  // on for 16 frames, off for 16
 
-void Put(Picture& picture, int x, int y, const machine::Rgb& colour) {
-  std::uint8_t* pixel = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
-  pixel[0] = EightBitLevel(colour.red);
-  pixel[1] = EightBitLevel(colour.green);
-  pixel[2] = EightBitLevel(colour.blue);
+// A colour as three 8-bit levels, red first, as a picture stores it.
+using Colour8 = std::array<std::uint8_t, 3>;
+
+Colour8 EightBitColour(const machine::Rgb& colour) {
+  return {EightBitLevel(colour.red), EightBitLevel(colour.green), EightBitLevel(colour.blue)};
 }
 
 Picture Blank(int width, int height) {
@@ -28,11 +31,15 @@ Picture Blank(int width, int height) {
 }
 
 Picture ComposeMode13(const machine::Frame& frame) {
+  // The DAC's 256 colours as 8-bit levels, once per frame rather than once per pixel.
+  std::array<Colour8, std::tuple_size_v<machine::Palette>> colours;
+  for (std::size_t entry = 0; entry < colours.size(); ++entry) {
+    colours[entry] = EightBitColour(frame.palette[entry]);
+  }
   Picture picture = Blank(kMode13Width, kMode13Height);
-  for (int y = 0; y < kMode13Height; ++y) {
-    for (int x = 0; x < kMode13Width; ++x) {
-      Put(picture, x, y, frame.palette[frame.graphics[y * kMode13Width + x]]);
-    }
+  std::uint8_t* pixel = picture.rgb.data();
+  for (int i = 0; i < kMode13Width * kMode13Height; ++i, pixel += 3) {
+    std::memcpy(pixel, colours[frame.graphics[i]].data(), 3);
   }
   return picture;
 }
@@ -40,24 +47,27 @@ Picture ComposeMode13(const machine::Frame& frame) {
 Picture ComposeText(const machine::Frame& frame) {
   Picture picture = Blank(kTextWidth, kTextHeight);
   const auto colour = [&frame](int text_colour) {
-    return frame.palette[machine::kTextColourEntry[text_colour]];
+    return EightBitColour(frame.palette[machine::kTextColourEntry[text_colour]]);
   };
   const bool cursor_on = frame.cursor.visible && (frame.number / kCursorBlinkFrames) % 2 == 0;
   for (int row = 0; row < machine::kTextRows; ++row) {
     for (int column = 0; column < machine::kTextColumns; ++column) {
       const machine::TextCell& cell = frame.text[row * machine::kTextColumns + column];
       // Attribute: foreground in bits 0-3, background in bits 4-6 (bit 7 blinks, unused here).
-      const machine::Rgb foreground = colour(cell.attribute & 0x0F);
-      const machine::Rgb background = colour((cell.attribute >> 4) & 0x07);
+      const Colour8 foreground = colour(cell.attribute & 0x0F);
+      const Colour8 background = colour((cell.attribute >> 4) & 0x07);
       const Glyph& glyph = GlyphFor(cell.character);
       const bool cursor_here =
           cursor_on && frame.cursor.row == row && frame.cursor.column == column;
       for (int line = 0; line < kGlyphHeight; ++line) {
         const bool underline = cursor_here && line >= kCursorFirstLine;
-        for (int x = 0; x < kCellWidth; ++x) {
+        std::uint8_t* pixel =
+            &picture
+                 .rgb[(std::size_t(row * kGlyphHeight + line) * kTextWidth + column * kCellWidth) *
+                      3];
+        for (int x = 0; x < kCellWidth; ++x, pixel += 3) {
           const bool lit = underline || (x < kGlyphWidth && (glyph[line] & (0x80 >> x)));
-          Put(picture, column * kCellWidth + x, row * kGlyphHeight + line,
-              lit ? foreground : background);
+          std::memcpy(pixel, lit ? foreground.data() : background.data(), 3);
         }
       }
     }

@@ -23,6 +23,16 @@ namespace host {
 namespace {
 
 constexpr const char* kTitle = "fmnoise";
+// The window thread sleeps until an event: input, the window's own, or a new frame (which the
+// PC's thread announces); this bounds the wait in case one is missed.
+constexpr int kLongestWaitMs = 100;
+
+// From another thread: an event for the window thread's wait, to look at what changed.
+void WakeWindowThread() {
+  SDL_Event wake{};
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+}
 
 // The window's own pixels, scaled here and handed to SDL as the window's surface a changed box at
 // a time. There is no renderer: on X11 SDL passes the box to the server through shared memory,
@@ -109,14 +119,13 @@ int RunWindow(const WindowOptions& options) {
   }
   WindowScreen screen(window);
 
+  link.OnFresh(WakeWindowThread);
   std::atomic<bool> done = false;
   int status = kExitOk;
   std::thread pc_thread([&] {
     status = session.Run();
     done = true;
-    SDL_Event wake{};
-    wake.type = SDL_USEREVENT;
-    SDL_PushEvent(&wake);
+    WakeWindowThread();
   });
   const auto switch_off = [&] {
     link.Stop();
@@ -129,7 +138,7 @@ int RunWindow(const WindowOptions& options) {
     bool exposed = false;
     while (!done) {
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 5)) {
+      if (SDL_WaitEventTimeout(&event, kLongestWaitMs)) {
         do {
           if (event.type == SDL_QUIT ||
               (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
