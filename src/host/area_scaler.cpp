@@ -7,9 +7,10 @@ namespace host {
 namespace {
 
 constexpr int kFractionBits = 16;
-constexpr std::uint32_t kUnit = 1u
-                                << kFractionBits;  // the weights of a target sample add up to this
-constexpr std::uint32_t kHalf = kUnit / 2;         // rounds a weighted sum to the nearest level
+// The weights of one target sample add up to this.
+constexpr std::uint32_t kUnit = 1u << kFractionBits;
+// Added to a weighted sum, rounds it to the nearest level.
+constexpr std::uint32_t kHalf = kUnit / 2;
 
 }  // namespace
 

@@ -46,7 +46,7 @@ class AreaScaler {
   // The part of the target that a change to `source_box` of the source reaches.
   PixelBox Reach(const PixelBox& source_box) const;
   // Recomputes `target_box` of the target from the source. Both have the sizes the scaler was
-  // made for and the same bytes per pixel.
+  // made for and the same bytes per pixel, 3 or 4.
   void Scale(const ConstPixelRows& source, const PixelRows& target, const PixelBox& target_box);
 
  private:
