@@ -3,12 +3,21 @@
 // ours (program, emulated PC, resampler, WAV and VGM recording).
 //
 //   build/bench/bench_sound [virtual seconds, default 60]
+//
+// With --paced, the bare nuked core instead renders the stream paced to real time, a frame's
+// sound (1/70 s) at a time as the window does, and its CPU share of one core is set beside its
+// share when run flat out: what real-time pacing itself costs on this machine.
+//
+//   build/bench/bench_sound --paced [virtual seconds, default 20]
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "control/program.h"
@@ -58,17 +67,28 @@ std::uint64_t RunProgram(machine::OplCoreKind core, std::uint64_t run_ns,
   return pc.clock().now_ns();
 }
 
-// The bare core: the same writes at the same chip samples, and nothing else.
-void RenderBare(machine::OplCoreKind kind, const std::vector<Write>& writes, std::uint64_t end_ns) {
+constexpr std::uint64_t kFrameNs = 14'268'463;  // one mode 13h frame, 1 / 70.086 Hz
+
+// The bare core: the same writes at the same chip samples, and nothing else. Paced, it waits
+// after every frame's worth of sound until the wall clock has caught up with it.
+void RenderBare(machine::OplCoreKind kind, const std::vector<Write>& writes, std::uint64_t end_ns,
+                bool paced = false) {
   auto core = machine::MakeOplCore(kind);
   std::vector<std::int16_t> buffer(4096);
   std::uint64_t rendered = 0;
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t next_frame_ns = kFrameNs;
   const auto render_until = [&](std::uint64_t sample) {
     while (rendered < sample) {
-      const auto count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), sample - rendered));
+      const std::uint64_t frame_end = paced ? machine::OplSampleAt(next_frame_ns) : sample;
+      const auto count = static_cast<std::size_t>(
+          std::min<std::uint64_t>({buffer.size(), sample - rendered, frame_end - rendered}));
       core->Render(buffer.data(), count);
       rendered += count;
+      if (paced && rendered == frame_end) {
+        std::this_thread::sleep_until(start + std::chrono::nanoseconds(next_frame_ns));
+        next_frame_ns += kFrameNs;
+      }
     }
   };
   for (const Write& w : writes) {
@@ -91,7 +111,26 @@ double BestOf3(Work work) {
 
 }  // namespace
 
+// The nuked core's CPU share of one core at real time: flat out, and paced.
+void ComparePaced(std::uint64_t run_ns) {
+  WriteLog log;
+  const std::uint64_t end_ns = RunProgram(machine::OplCoreKind::Nuked, run_ns, {}, &log);
+  const double seconds = static_cast<double>(end_ns) / 1e9;
+  const double flat_s =
+      BestOf3([&] { RenderBare(machine::OplCoreKind::Nuked, log.writes, end_ns); });
+  const double start = CpuSeconds();
+  RenderBare(machine::OplCoreKind::Nuked, log.writes, end_ns, /*paced=*/true);
+  const double paced_s = CpuSeconds() - start;
+  fmt::print(
+      "bare nuked core at real time: flat out {:.1f} % of one core, paced {:.1f} %: {:.2f} x\n",
+      100 * flat_s / seconds, 100 * paced_s / seconds, paced_s / flat_s);
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--paced") {
+    ComparePaced(static_cast<std::uint64_t>((argc > 2 ? std::atof(argv[2]) : 20) * 1e9));
+    return 0;
+  }
   const double virtual_s = argc > 1 ? std::atof(argv[1]) : 60;
   const auto run_ns = static_cast<std::uint64_t>(virtual_s * 1e9);
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
