@@ -184,7 +184,10 @@ int RunWindow(const WindowOptions& options) {
         screen.Show(frame->picture);
       } else if (resized) {
         screen.Show(link.Latest().picture);
-      } else if (exposed) {
+      }
+      // A new size was drawn whole above; an uncovered window needs all of it again, not just
+      // what a new frame changed.
+      if (exposed && !resized) {
         screen.ShowAgain();
       }
       resized = false;
