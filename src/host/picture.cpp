@@ -61,10 +61,9 @@ Picture ComposeText(const machine::Frame& frame) {
           cursor_on && frame.cursor.row == row && frame.cursor.column == column;
       for (int line = 0; line < kGlyphHeight; ++line) {
         const bool underline = cursor_here && line >= kCursorFirstLine;
-        std::uint8_t* pixel =
-            &picture
-                 .rgb[(std::size_t(row * kGlyphHeight + line) * kTextWidth + column * kCellWidth) *
-                      3];
+        const std::size_t first =
+            std::size_t(row * kGlyphHeight + line) * kTextWidth + column * kCellWidth;
+        std::uint8_t* pixel = &picture.rgb[first * 3];
         for (int x = 0; x < kCellWidth; ++x, pixel += 3) {
           const bool lit = underline || (x < kGlyphWidth && (glyph[line] & (0x80 >> x)));
           std::memcpy(pixel, lit ? foreground.data() : background.data(), 3);
