@@ -64,6 +64,16 @@ inline std::filesystem::path TestFolder(const std::string& name) {
   return folder;
 }
 
+// The strings as the null-terminated array that posix_spawn takes; they must outlive it.
+inline std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) {
+    pointers.push_back(s.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // Starts fmnoise in the background, its output into the folder's stdout.txt and stderr.txt.
 inline pid_t StartFmnoise(const std::vector<std::string>& args,
                           const std::filesystem::path& folder) {
@@ -76,11 +86,7 @@ inline pid_t StartFmnoise(const std::vector<std::string>& args,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> argv_strings{FMNOISE_BINARY};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_strings) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = NullTerminated(argv_strings);
   pid_t pid = -1;
   if (posix_spawn(&pid, FMNOISE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
     pid = -1;

@@ -77,16 +77,8 @@ class WindowTest : public ::testing::Test {
         "ASAN_OPTIONS=detect_leaks=0", "XDG_RUNTIME_DIR=" + folder_.string()};
     env.insert(env.end(), env_extra.begin(), env_extra.end());
     std::vector<std::string> strings = args;
-    std::vector<char*> argv;
-    for (std::string& a : strings) {
-      argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-      envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> argv = testing_support::NullTerminated(strings);
+    std::vector<char*> envp = testing_support::NullTerminated(env);
     pid_t pid = -1;
     posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
