@@ -56,11 +56,7 @@ std::optional<std::string> AudioFileRecorder::Commit() {
     }
     file_ = nullptr;
   }
-  if (error_) {
-    pending_.Discard();
-    return error_;
-  }
-  return pending_.Commit();
+  return pending_.Finish(error_);
 }
 
 }  // namespace host

@@ -55,11 +55,7 @@ std::optional<std::string> OutputFile::Commit() {
     }
     file_ = nullptr;
   }
-  if (error_) {
-    pending_.Discard();
-    return error_;
-  }
-  return pending_.Commit();
+  return pending_.Finish(error_);
 }
 
 }  // namespace host

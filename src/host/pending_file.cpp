@@ -48,4 +48,12 @@ void PendingFile::Discard() {
   }
 }
 
+std::optional<std::string> PendingFile::Finish(const std::optional<std::string>& write_error) {
+  if (write_error) {
+    Discard();
+    return write_error;
+  }
+  return Commit();
+}
+
 }  // namespace host

@@ -23,6 +23,9 @@ class PendingFile {
   // Renames the written file into place; gives the reason when that fails.
   std::optional<std::string> Commit();
   void Discard();
+  // The end of a file whose writing may have failed: dropped with that reason if it did,
+  // committed otherwise.
+  std::optional<std::string> Finish(const std::optional<std::string>& write_error);
 
  private:
   std::filesystem::path final_path_;

@@ -171,11 +171,7 @@ std::optional<std::string> VideoRecorder::Finish() {
   }
   std::filesystem::remove(sound_path_);
   picture_.Discard();
-  if (error_) {
-    output_.Discard();
-    return error_;
-  }
-  return output_.Commit();
+  return output_.Finish(error_);
 }
 
 }  // namespace host
