@@ -38,7 +38,7 @@ LiveLink::LiveLink(SDL_AudioDeviceID device, std::uint32_t rate)
       ahead_bytes_(bytes_per_second_ * kAheadMs / 1000) {}
 
 bool LiveLink::Changed(const machine::Frame& frame) {
-  const bool cursor_on = frame.cursor.visible && (frame.number / 16) % 2 == 0;
+  const bool cursor_on = CursorLit(frame);
   const bool text = machine::IsTextMode(frame.mode);
   const bool changed =
       frame.mode != shown_.mode || frame.palette != shown_.palette ||

@@ -49,7 +49,7 @@ Picture ComposeText(const machine::Frame& frame) {
   const auto colour = [&frame](int text_colour) {
     return EightBitColour(frame.palette[machine::kTextColourEntry[text_colour]]);
   };
-  const bool cursor_on = frame.cursor.visible && (frame.number / kCursorBlinkFrames) % 2 == 0;
+  const bool cursor_on = CursorLit(frame);
   for (int row = 0; row < machine::kTextRows; ++row) {
     for (int column = 0; column < machine::kTextColumns; ++column) {
       const machine::TextCell& cell = frame.text[row * machine::kTextColumns + column];
@@ -75,6 +75,10 @@ Picture ComposeText(const machine::Frame& frame) {
 }
 
 }  // namespace
+
+bool CursorLit(const machine::Frame& frame) {
+  return frame.cursor.visible && (frame.number / kCursorBlinkFrames) % 2 == 0;
+}
 
 std::uint8_t EightBitLevel(std::uint8_t dac_level) {
   return static_cast<std::uint8_t>((dac_level * 255 + 31) / 63);

@@ -38,6 +38,8 @@ inline ConstPixelRows RowsOf(const Picture& picture) {
 // A 6-bit DAC level as an 8-bit one: level * 255 / 63, rounded.
 std::uint8_t EightBitLevel(std::uint8_t dac_level);
 
+// Whether the text modes' hardware cursor is drawn in this frame: it blinks, 16 frames on, 16 off.
+bool CursorLit(const machine::Frame& frame);
 // The frame at the video mode's own resolution.
 Picture ComposePicture(const machine::Frame& frame);
 // The picture on the 4:3 canvas of scale x 320x240.
