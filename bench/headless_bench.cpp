@@ -1,9 +1,9 @@
 // Headless throughput: virtual seconds of the whole program emulated per second of host time.
 #include <benchmark/benchmark.h>
 
-#include "control/program.h"
 #include "host/scripted_keyboard.h"
 #include "machine/emulated_pc.h"
+#include "program/control/program.h"
 
 namespace {
 

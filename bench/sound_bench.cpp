@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "control/program.h"
 #include "host/recordings.h"
 #include "host/scripted_keyboard.h"
 #include "machine/emulated_pc.h"
+#include "program/control/program.h"
 
 namespace {
 

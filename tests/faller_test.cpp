@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/program.h"
+#include "program/control/program.h"
 #include "recording_machine.h"
 
 namespace {

@@ -52,13 +52,13 @@ TEST(FmChip, AWriteTakesEffectAtTheSampleItsTimeFallsInWithoutDrift) {
   for (const auto& [time_ns, sample] : cases) {
     clock.AdvanceTo(time_ns);
     chip.DeliverAudio(time_ns);  // as the PC does at every frame
-    chip.PortWritten(machine::kFmAddressPort, 0xA0);
-    chip.PortWritten(machine::kFmDataPort, 0x42);
+    chip.PortWritten(machine::opl2::kAddressPort, 0xA0);
+    chip.PortWritten(machine::opl2::kDataPort, 0x42);
     EXPECT_EQ(counting.writes.back().at_sample, sample) << time_ns;
     EXPECT_EQ(machine::OplSampleAt(time_ns), sample);
   }
   EXPECT_EQ(chip.register_value(0xA0), 0x42);
-  EXPECT_EQ(chip.PortRead(machine::kFmAddressPort), 0x06);
+  EXPECT_EQ(chip.PortRead(machine::opl2::kAddressPort), 0x06);
 
   chip.DeliverAudio(clock.now_ns() + 1'000'000);
   EXPECT_EQ(audio.total, machine::OplSampleAt(clock.now_ns() + 1'000'000));

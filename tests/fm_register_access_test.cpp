@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fm/register_access.h"
+#include "program/fm/register_access.h"
 #include "recording_machine.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "control/program.h"
 #include "pc_fixture.h"
+#include "program/control/program.h"
 #include "recording_machine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "fm/noise_voice.h"
+#include "program/fm/noise_voice.h"
 #include "recording_machine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "control/program.h"
+#include "program/control/program.h"
 #include "recording_machine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "fm/register_programme.h"
+#include "program/fm/register_programme.h"
 #include "recording_machine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "control/program.h"
+#include "program/control/program.h"
 
 namespace host {
 

@@ -31,11 +31,11 @@ EmulatedPc::EmulatedPc(PcConfig config, HostLink& host)
       dos_(config_.dos, video_, interpreter_),
       mode_record_{video_.mode(), video_.mode()},
       start_cursor_visible_(video_.cursor().visible) {
-  ports_.Map(kFmAddressPort, fm_chip_);
-  ports_.Map(kFmDataPort, fm_chip_);
-  ports_.Map(kDacWriteIndexPort, video_);
-  ports_.Map(kDacDataPort, video_);
-  ports_.Map(kInputStatusPort, video_);
+  ports_.Map(opl2::kAddressPort, fm_chip_);
+  ports_.Map(opl2::kDataPort, fm_chip_);
+  ports_.Map(vga::kDacWriteIndexPort, video_);
+  ports_.Map(vga::kDacDataPort, video_);
+  ports_.Map(vga::kInputStatusPort, video_);
   video_.OnModeSet([this](std::uint8_t mode) {
     Notify([mode](OperationObserver& o, std::uint64_t t) { o.ModeSet(t, mode); });
   });

@@ -24,7 +24,7 @@ void FmChip::RenderUntil(std::uint64_t sample) {
 }
 
 void FmChip::PortWritten(std::uint16_t port, std::uint8_t value) {
-  if (port == kFmAddressPort) {
+  if (port == opl2::kAddressPort) {
     selected_ = value;
     return;
   }

@@ -19,15 +19,13 @@
 #include <span>
 #include <vector>
 
+#include "machine/opl2.h"
 #include "machine/opl_core.h"
 #include "machine/output_coupling.h"
 #include "machine/port_bus.h"
 #include "machine/virtual_clock.h"
 
 namespace machine {
-
-inline constexpr std::uint16_t kFmAddressPort = 0x388;
-inline constexpr std::uint16_t kFmDataPort = 0x389;
 
 // The chip sample that time_ns falls in.
 std::uint64_t OplSampleAt(std::uint64_t time_ns);

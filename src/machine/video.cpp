@@ -28,15 +28,15 @@ void Video::SetMode(std::uint8_t mode) {
 }
 
 void Video::PortWritten(std::uint16_t port, std::uint8_t value) {
-  if (port == kDacWriteIndexPort) {
+  if (port == vga::kDacWriteIndexPort) {
     dac_.WriteIndex(value);
-  } else if (port == kDacDataPort) {
+  } else if (port == vga::kDacDataPort) {
     dac_.WriteLevel(value);
   }
 }
 
 std::uint8_t Video::PortRead(std::uint16_t port) {
-  if (port != kInputStatusPort) {
+  if (port != vga::kInputStatusPort) {
     return PortBus::kOpenBus;
   }
   const std::uint64_t now_ns = clock_.now_ns();
@@ -47,7 +47,7 @@ std::uint8_t Video::PortRead(std::uint16_t port) {
       next_sync_ = SyncPulseOf(frame + 1);
     }
   }
-  return now_ns >= next_sync_.first_ns ? kStatusVerticalRetrace : 0x00;
+  return now_ns >= next_sync_.first_ns ? vga::kStatusVerticalRetrace : 0x00;
 }
 
 }  // namespace machine

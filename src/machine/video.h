@@ -10,6 +10,7 @@
 #include "machine/dac.h"
 #include "machine/port_bus.h"
 #include "machine/raster_timing.h"
+#include "machine/vga_ports.h"
 #include "machine/virtual_clock.h"
 
 namespace machine {
@@ -19,11 +20,6 @@ inline constexpr std::uint8_t kModeText80Grey = 0x02;    // 80x25 text, colour b
 inline constexpr std::uint8_t kModeText80Colour = 0x03;  // 80x25 text, 16 colours
 inline constexpr std::uint8_t kModeEga640x350 = 0x10;    // 640x350, 16 colours
 inline constexpr std::uint8_t kModeVga320x200 = 0x13;    // 320x200, 256 colours, one byte a pixel
-
-inline constexpr std::uint16_t kDacWriteIndexPort = 0x3C8;
-inline constexpr std::uint16_t kDacDataPort = 0x3C9;
-inline constexpr std::uint16_t kInputStatusPort = 0x3DA;
-inline constexpr std::uint8_t kStatusVerticalRetrace = 0x08;
 
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;

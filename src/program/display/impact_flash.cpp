@@ -1,4 +1,4 @@
-#include "display/impact_flash.h"
+#include "program/display/impact_flash.h"
 
 namespace display {
 namespace {

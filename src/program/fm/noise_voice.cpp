@@ -1,15 +1,14 @@
-#include "fm/noise_voice.h"
+#include "program/fm/noise_voice.h"
 
 #include <cmath>
 
 namespace fm {
 namespace {
 
-constexpr Number kRegisterVoice0FnumLow = 0xA0;
 constexpr double kRandomByteSpan = 255;  // floor(255 r): 0x00..0xFE
 constexpr double kRandomBlockSpan = 31;  // floor(31 r): block and high bits, 0x00..0x1E
-constexpr Number kKeyOn = 32;            // the key-on bit, 0x20
-constexpr Number kSweepLast = 1023;      // the largest 10-bit frequency number
+constexpr Number kKeyOn = kKeyOnBit;
+constexpr Number kSweepLast = machine::opl2::kLargestFnum;
 constexpr Number kFnumLowRange = 256;
 constexpr Number kFlashLitPhaseEnds = 2;  // the flash stops at the third end of a lit phase
 

@@ -4,9 +4,9 @@
 // layout follows from its texts, its ends of line and the console's fit and wrap rules.
 #pragma once
 
-#include "control/shared_cells.h"
-#include "fm/register_programme.h"
 #include "machine/machine.h"
+#include "program/cells.h"
+#include "program/fm/register_programme.h"
 
 namespace helppage {
 

@@ -4,15 +4,15 @@
 // PC only through the machine interface.
 #pragma once
 
-#include "control/shared_cells.h"
-#include "display/faller.h"
-#include "display/frame_buffer.h"
-#include "display/impact_flash.h"
-#include "fm/noise_voice.h"
-#include "fm/register_access.h"
-#include "fm/register_programme.h"
-#include "helppage/help_page.h"
 #include "machine/machine.h"
+#include "program/cells.h"
+#include "program/display/faller.h"
+#include "program/display/frame_buffer.h"
+#include "program/display/impact_flash.h"
+#include "program/fm/noise_voice.h"
+#include "program/fm/register_access.h"
+#include "program/fm/register_programme.h"
+#include "program/helppage/help_page.h"
 
 namespace control {
 

@@ -1,4 +1,4 @@
-#include "control/program.h"
+#include "program/control/program.h"
 
 namespace control {
 namespace {
@@ -6,14 +6,9 @@ namespace {
 using program::Number;
 using program::Text;
 
-constexpr Number kRegisterTest = 0x01;  // test register; bit 0x20 enables waveform select
-constexpr int kWaveformSelectEnable = 0x20;
-constexpr Number kRegisterVoice0FnumLow = 0xA0;
-constexpr Number kRegisterVoice0Modulator = 0x40;  // key-scale level / output level
-constexpr Number kRegisterVoice0Carrier = 0x43;
 constexpr Number kKeyOffBlock4Fnum1 = 0x11;  // key-on clear, block 4, frequency high bits 1
-constexpr Number kQuietestLevel = 0x1F;
-constexpr int kCaseOffset = 32;  // "a" - "A"
+constexpr Number kQuietestLevel = 0x1F;      // the level the program takes for quietest
+constexpr int kCaseOffset = 32;              // "a" - "A"
 
 }  // namespace
 
@@ -42,15 +37,15 @@ void Program::StartUp() {
   faller.SpawnFaller();
   registers.FmSilenceAll();
 
-  shared.regIndex = kRegisterTest;
+  shared.regIndex = fm::kRegisterTest;
   registers.FmReadRegister();
-  shared.regValue = kWaveformSelectEnable | machine_.ToInteger16(shared.regValue);
+  shared.regValue = machine::opl2::kWaveformSelectEnable | machine_.ToInteger16(shared.regValue);
   registers.FmWriteRegister();
 
   shared.regIndex = fm::kRegisterVoice0KeyBlock;
   shared.regValue = 0;
   registers.FmWriteRegister();
-  shared.regIndex = kRegisterVoice0FnumLow;
+  shared.regIndex = fm::kRegisterVoice0FnumLow;
   shared.regValue = 0;
   registers.FmWriteRegister();
 
@@ -100,10 +95,10 @@ void Program::ExitSequence() {
   shared.regIndex = fm::kRegisterVoice0KeyBlock;
   shared.regValue = kKeyOffBlock4Fnum1;
   registers.FmWriteRegister();
-  shared.regIndex = kRegisterVoice0Modulator;
+  shared.regIndex = fm::kRegisterVoice0ModulatorLevel;
   shared.regValue = kQuietestLevel;
   registers.FmWriteRegister();
-  shared.regIndex = kRegisterVoice0Carrier;
+  shared.regIndex = fm::kRegisterVoice0CarrierLevel;
   shared.regValue = kQuietestLevel;
   registers.FmWriteRegister();
   registers.FmSilenceAll();

@@ -1,4 +1,4 @@
-#include "display/faller.h"
+#include "program/display/faller.h"
 
 #include <cmath>
 

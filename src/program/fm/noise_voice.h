@@ -10,8 +10,8 @@
 // Register 0xA0 holds the frequency number's bits 7..0.
 #pragma once
 
-#include "control/shared_cells.h"
-#include "fm/register_access.h"
+#include "program/cells.h"
+#include "program/fm/register_access.h"
 
 namespace fm {
 

@@ -1,12 +1,12 @@
-#include "display/frame_buffer.h"
+#include "program/display/frame_buffer.h"
 
 namespace display {
 namespace {
 
-constexpr std::uint16_t kDacWriteIndexPort = 0x3C8;
-constexpr std::uint16_t kDacDataPort = 0x3C9;
-constexpr std::uint16_t kInputStatusPort = 0x3DA;
-constexpr int kVerticalRetraceBit = 0x08;
+using machine::vga::kDacDataPort;
+using machine::vga::kDacWriteIndexPort;
+using machine::vga::kInputStatusPort;
+using machine::vga::kStatusVerticalRetrace;
 
 constexpr Number kLastColumn = 319;
 constexpr Number kLastRow = 199;
@@ -42,7 +42,7 @@ void FrameBuffer::WaitVerticalRetrace() {
       return;
     }
     shared_.regIndex = machine_.PortRead(kInputStatusPort);
-    if (machine_.ToInteger16(shared_.regIndex) & kVerticalRetraceBit) {
+    if (machine_.ToInteger16(shared_.regIndex) & kStatusVerticalRetrace) {
       return;
     }
   }

@@ -6,18 +6,25 @@
 // uses one uncalibrated loop for both). The registers are write-only, so a "read" of one gives 0.
 #pragma once
 
-#include "control/shared_cells.h"
 #include "machine/machine.h"
+#include "machine/opl2.h"
+#include "program/cells.h"
 
 namespace fm {
 
 using program::Number;
 
-inline constexpr std::uint16_t kAddressPort = 0x388;
-inline constexpr std::uint16_t kDataPort = 0x389;
-
-inline constexpr Number kRegisterVoice0KeyBlock = 0xB0;  // key-on 0x20, block 0x1C, fnum high 0x03
-inline constexpr int kKeyOnBit = 0x20;
+// The registers the program writes, by the chip's register map: the test register and those of
+// voice 0, the noise voice (operator 1 its modulator, operator 2 its carrier).
+inline constexpr int kNoiseVoice = 0;
+inline constexpr Number kRegisterTest = machine::opl2::kTest;
+inline constexpr Number kRegisterVoice0FnumLow = machine::opl2::kVoiceFnumLow + kNoiseVoice;
+inline constexpr Number kRegisterVoice0KeyBlock = machine::opl2::kVoiceKeyBlock + kNoiseVoice;
+inline constexpr Number kRegisterVoice0ModulatorLevel =
+    machine::opl2::kOperatorLevel + machine::opl2::ModulatorOf(kNoiseVoice);
+inline constexpr Number kRegisterVoice0CarrierLevel =
+    machine::opl2::kOperatorLevel + machine::opl2::CarrierOf(kNoiseVoice);
+inline constexpr int kKeyOnBit = machine::opl2::kKeyOn;
 
 class RegisterAccess {
  public:

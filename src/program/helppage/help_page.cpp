@@ -1,4 +1,4 @@
-#include "helppage/help_page.h"
+#include "program/helppage/help_page.h"
 
 #include <fmt/format.h>
 

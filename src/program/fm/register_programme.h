@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
-#include "control/shared_cells.h"
-#include "fm/register_access.h"
+#include "program/cells.h"
+#include "program/fm/register_access.h"
 
 namespace fm {
 

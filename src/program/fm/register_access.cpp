@@ -1,4 +1,4 @@
-#include "fm/register_access.h"
+#include "program/fm/register_access.h"
 
 #include <utility>
 
@@ -11,9 +11,9 @@ constexpr Number kSettleStep = 1;
 }  // namespace
 
 void RegisterAccess::FmWriteRegister() {
-  machine_.PortWrite(kAddressPort, shared_.regIndex);
+  machine_.PortWrite(machine::opl2::kAddressPort, shared_.regIndex);
   FmSettleDelay();
-  machine_.PortWrite(kDataPort, shared_.regValue);
+  machine_.PortWrite(machine::opl2::kDataPort, shared_.regValue);
   FmSettleDelay();
 }
 
@@ -29,9 +29,9 @@ void RegisterAccess::FmSettleDelay() {
 }
 
 void RegisterAccess::FmReadRegister() {
-  machine_.PortWrite(kAddressPort, shared_.regIndex);
+  machine_.PortWrite(machine::opl2::kAddressPort, shared_.regIndex);
   FmSettleDelay();
-  shared_.regValue = machine_.PortRead(kDataPort);
+  shared_.regValue = machine_.PortRead(machine::opl2::kDataPort);
   // The registers cannot be read back: what the port gave is the status byte, not the value.
   shared_.regValue = 0;
   FmSettleDelay();

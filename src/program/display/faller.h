@@ -4,8 +4,8 @@
 // ground, it vanishes and raises an impact. The next one comes after a delay set by the speed.
 #pragma once
 
-#include "control/shared_cells.h"
-#include "display/frame_buffer.h"
+#include "program/cells.h"
+#include "program/display/frame_buffer.h"
 
 namespace display {
 

@@ -4,8 +4,9 @@
 // seen in bit 3 of the input status port 0x3DA.
 #pragma once
 
-#include "control/shared_cells.h"
 #include "machine/machine.h"
+#include "machine/vga_ports.h"
+#include "program/cells.h"
 
 namespace display {
 

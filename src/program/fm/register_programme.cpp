@@ -1,4 +1,4 @@
-#include "fm/register_programme.h"
+#include "program/fm/register_programme.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 // background through levels 30..22 in nine steps and ends dark.
 #pragma once
 
-#include "control/shared_cells.h"
-#include "display/frame_buffer.h"
+#include "program/cells.h"
+#include "program/display/frame_buffer.h"
 
 namespace display {
 
