@@ -48,11 +48,11 @@ double CpuSeconds() {
 }
 
 // The whole program for `run_ns` of virtual time; its register writes into `log` if given.
-std::uint64_t RunProgram(machine::OplCoreKind core, std::uint64_t run_ns,
+std::uint64_t RunProgram(const machine::OplCoreType& core, std::uint64_t run_ns,
                          const host::RecordingOptions& recordings, WriteLog* log) {
   host::ScriptedKeyboard typist(host::ParseKeyScript("2s:K,5s:Enter"), std::nullopt, run_ns);
   machine::PcConfig config;
-  config.opl = core;
+  config.opl = &core;
   machine::EmulatedPc pc(config, typist);
   if (log != nullptr) {
     pc.AddFmWriteObserver(*log);
@@ -71,16 +71,17 @@ constexpr std::uint64_t kFrameNs = 14'268'463;  // one mode 13h frame, 1 / 70.08
 
 // The bare core: the same writes at the same chip samples, and nothing else. Paced, it waits
 // after every frame's worth of sound until the wall clock has caught up with it.
-void RenderBare(machine::OplCoreKind kind, const std::vector<Write>& writes, std::uint64_t end_ns,
-                bool paced = false) {
-  auto core = machine::MakeOplCore(kind);
+void RenderBare(const machine::OplCoreType& type, const std::vector<Write>& writes,
+                std::uint64_t end_ns, bool paced = false) {
+  auto core = type.make();
   std::vector<std::int16_t> buffer(4096);
   std::uint64_t rendered = 0;
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t next_frame_ns = kFrameNs;
   const auto render_until = [&](std::uint64_t sample) {
     while (rendered < sample) {
-      const std::uint64_t frame_end = paced ? machine::OplSampleAt(next_frame_ns) : sample;
+      const std::uint64_t frame_end =
+          paced ? machine::SampleAt(next_frame_ns, machine::kOplSampleRate) : sample;
       const auto count = static_cast<std::size_t>(
           std::min<std::uint64_t>({buffer.size(), sample - rendered, frame_end - rendered}));
       core->Render(buffer.data(), count);
@@ -92,10 +93,10 @@ void RenderBare(machine::OplCoreKind kind, const std::vector<Write>& writes, std
     }
   };
   for (const Write& w : writes) {
-    render_until(machine::OplSampleAt(w.time_ns));
+    render_until(machine::SampleAt(w.time_ns, machine::kOplSampleRate));
     core->Write(w.reg, w.value);
   }
-  render_until(machine::OplSampleAt(end_ns));
+  render_until(machine::SampleAt(end_ns, machine::kOplSampleRate));
 }
 
 template <typename Work>
@@ -114,12 +115,12 @@ double BestOf3(Work work) {
 // The nuked core's CPU share of one core at real time: flat out, and paced.
 void ComparePaced(std::uint64_t run_ns) {
   WriteLog log;
-  const std::uint64_t end_ns = RunProgram(machine::OplCoreKind::Nuked, run_ns, {}, &log);
+  const std::uint64_t end_ns = RunProgram(*machine::OplCoreByName("nuked"), run_ns, {}, &log);
   const double seconds = static_cast<double>(end_ns) / 1e9;
   const double flat_s =
-      BestOf3([&] { RenderBare(machine::OplCoreKind::Nuked, log.writes, end_ns); });
+      BestOf3([&] { RenderBare(*machine::OplCoreByName("nuked"), log.writes, end_ns); });
   const double start = CpuSeconds();
-  RenderBare(machine::OplCoreKind::Nuked, log.writes, end_ns, /*paced=*/true);
+  RenderBare(*machine::OplCoreByName("nuked"), log.writes, end_ns, /*paced=*/true);
   const double paced_s = CpuSeconds() - start;
   fmt::print(
       "bare nuked core at real time: flat out {:.1f} % of one core, paced {:.1f} %: {:.2f} x\n",
@@ -139,16 +140,14 @@ int main(int argc, char** argv) {
   recordings.vgm = folder / "fmnoise-bench.vgm";
 
   fmt::print("{:<6} {:>14} {:>14} {:>10}\n", "core", "program vs/s", "bare vs/s", "bare/prog");
-  for (const auto& [name, kind] : {std::pair{"nuked", machine::OplCoreKind::Nuked},
-                                   std::pair{"mame", machine::OplCoreKind::Mame},
-                                   std::pair{"woody", machine::OplCoreKind::Woody}}) {
+  for (const machine::OplCoreType& kind : machine::OplCoreTypes()) {
     WriteLog log;
     const std::uint64_t end_ns = RunProgram(kind, run_ns, {}, &log);
     const double program_s = BestOf3([&] { RunProgram(kind, run_ns, recordings, nullptr); });
     const double bare_s = BestOf3([&] { RenderBare(kind, log.writes, end_ns); });
     const double seconds = static_cast<double>(end_ns) / 1e9;
-    fmt::print("{:<6} {:>14.1f} {:>14.1f} {:>10.3f}\n", name, seconds / program_s, seconds / bare_s,
-               bare_s / program_s);
+    fmt::print("{:<6} {:>14.1f} {:>14.1f} {:>10.3f}\n", kind.name, seconds / program_s,
+               seconds / bare_s, bare_s / program_s);
   }
   std::filesystem::remove(*recordings.audio);
   std::filesystem::remove(*recordings.vgm);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t value = data[at + 3];
     vgm.RegisterWritten(time_ns, reg, value);
     dro.RegisterWritten(time_ns, reg, value);
-    vgm_expected.push_back({host::VgmSampleAt(time_ns), reg, value});
+    vgm_expected.push_back({machine::SampleAt(time_ns, host::kVgmSampleRate), reg, value});
     if (std::find(chip_registers.begin(), chip_registers.end(), reg) != chip_registers.end()) {
       dro_expected.push_back({time_ns / 1'000'000, reg, value});
     }
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove(vgm_path);
   std::filesystem::remove(dro_path);
   if (!vgm_file || vgm_file->writes != vgm_expected ||
-      vgm_file->total_samples != host::VgmSampleAt(end_ns) ||
+      vgm_file->total_samples != machine::SampleAt(end_ns, host::kVgmSampleRate) ||
       vgm_file->samples_waited != vgm_file->total_samples) {
     __builtin_trap();
   }

@@ -172,11 +172,15 @@ std::filesystem::path FramesFolder(const std::string& text) {
   return folder;
 }
 
-machine::OplCoreKind ParseOpl(const std::string& text) {
+const machine::OplCoreType* ParseOpl(const std::string& text) {
   if (const auto core = machine::OplCoreByName(text)) {
-    return *core;
+    return core;
   }
-  throw UsageError(fmt::format("--opl {}: not an emulator core (nuked, mame, woody)", text));
+  std::string names;
+  for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
+    names += (names.empty() ? "" : ", ") + std::string(type.name);
+  }
+  throw UsageError(fmt::format("--opl {}: not an emulator core ({})", text, names));
 }
 
 host::RunOptions ToRunOptions(const CommandLine& line) {

@@ -48,20 +48,21 @@ TEST(FmChip, AWriteTakesEffectAtTheSampleItsTimeFallsInWithoutDrift) {
       {60'000'000'000 + 266'000, 60ull * 49'716 + 13},
   };
   // From absolute time, not summed steps: an hour in is exact too.
-  EXPECT_EQ(machine::OplSampleAt(3'600'000'000'000 + 266'000), 3'600ull * 49'716 + 13);
+  EXPECT_EQ(machine::SampleAt(3'600'000'000'000 + 266'000, machine::kOplSampleRate),
+            3'600ull * 49'716 + 13);
   for (const auto& [time_ns, sample] : cases) {
     clock.AdvanceTo(time_ns);
     chip.DeliverAudio(time_ns);  // as the PC does at every frame
     chip.PortWritten(machine::opl2::kAddressPort, 0xA0);
     chip.PortWritten(machine::opl2::kDataPort, 0x42);
     EXPECT_EQ(counting.writes.back().at_sample, sample) << time_ns;
-    EXPECT_EQ(machine::OplSampleAt(time_ns), sample);
+    EXPECT_EQ(machine::SampleAt(time_ns, machine::kOplSampleRate), sample);
   }
   EXPECT_EQ(chip.register_value(0xA0), 0x42);
   EXPECT_EQ(chip.PortRead(machine::opl2::kAddressPort), 0x06);
 
   chip.DeliverAudio(clock.now_ns() + 1'000'000);
-  EXPECT_EQ(audio.total, machine::OplSampleAt(clock.now_ns() + 1'000'000));
+  EXPECT_EQ(audio.total, machine::SampleAt(clock.now_ns() + 1'000'000, machine::kOplSampleRate));
 }
 
 }  // namespace

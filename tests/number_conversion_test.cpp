@@ -47,7 +47,6 @@ TEST(NumberConversion, OverflowInTheProgramsArithmeticIsErrorSix) {
   testing_support::RecordingMachine m;
   EXPECT_THROW(m.ToInteger16(40000.0), machine::ProgramEnded);
   EXPECT_EQ(m.log.back(), "error 6");
-  EXPECT_EQ(m.ToInteger32(40000.0), 40000);
 }
 
 }  // namespace

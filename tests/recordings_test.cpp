@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "host/dro_writer.h"
+#include "machine/opl_core.h"
 #include "register_file_readers.h"
 #include "run_binary.h"
 #include "trace_reader.h"
@@ -64,10 +65,10 @@ std::vector<std::uint64_t> RetriggerSamples(const std::vector<TimedWrite>& write
   return at;
 }
 
-class Sound : public ::testing::TestWithParam<const char*> {};
+class Sound : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Sound, RetriggersAfterAQuietGapStandOutAndTheExitIsSilent) {
-  const auto folder = testing_support::TestFolder(std::string("sound-") + GetParam());
+  const auto folder = testing_support::TestFolder("sound-" + GetParam());
   const auto wav = folder / "run.wav";
   const auto vgm_path = folder / "run.vgm";
   const auto run = RunFmnoise(
@@ -100,7 +101,15 @@ TEST_P(Sound, RetriggersAfterAQuietGapStandOutAndTheExitIsSilent) {
   std::filesystem::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCore, Sound, ::testing::Values("nuked", "mame", "woody"));
+std::vector<std::string> CoreNames() {
+  std::vector<std::string> names;
+  for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
+    names.emplace_back(type.name);
+  }
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCore, Sound, ::testing::ValuesIn(CoreNames()));
 
 TEST(Recordings, VgmAndDroHoldTheTracesRegisterWritesAndAdPlugLoadsBoth) {
   const auto folder = testing_support::TestFolder("register-files");

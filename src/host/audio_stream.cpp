@@ -8,12 +8,6 @@ namespace {
 
 constexpr std::size_t kResampleBlock = 4096;
 
-// The host samples complete by end_ns: sample n covers [n, n+1) / rate.
-std::uint64_t HostSamplesBy(std::uint64_t end_ns, std::uint32_t rate) {
-  constexpr unsigned __int128 kNsPerSecond = 1'000'000'000;
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(end_ns) * rate / kNsPerSecond);
-}
-
 }  // namespace
 
 AudioStream::AudioStream(std::uint32_t host_rate) : rate_(host_rate) {
@@ -59,7 +53,7 @@ void AudioStream::AudioRendered(std::span<const std::int16_t> samples) {
 }
 
 void AudioStream::Finish(std::uint64_t end_ns) {
-  const std::uint64_t length = HostSamplesBy(end_ns, rate_);
+  const std::uint64_t length = machine::SampleAt(end_ns, rate_);
   for (;;) {
     std::size_t made = 0;
     soxr_process(resampler_, nullptr, 0, nullptr, resampled_.data(), resampled_.size(), &made);

@@ -32,7 +32,6 @@ class AudioStream final : public machine::AudioObserver {
   // end_ns: every host sample complete by then.
   void Finish(std::uint64_t end_ns);
 
-  std::uint32_t rate() const { return rate_; }
   std::uint64_t samples_out() const { return samples_out_; }
 
  private:

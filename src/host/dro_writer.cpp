@@ -8,7 +8,7 @@ namespace host {
 namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 16;
-constexpr std::uint64_t kNsPerMs = 1'000'000;
+constexpr std::uint64_t kMsPerSecond = 1'000;  // DRO counts time in milliseconds
 constexpr std::uint64_t kLongDelayUnitMs = 256;
 constexpr std::size_t kPairsField = 12;
 
@@ -94,12 +94,12 @@ void DroWriter::RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::ui
   if (code_of_[reg] < 0) {
     return;
   }
-  DelayUntil(time_ns / kNsPerMs);
+  DelayUntil(machine::SampleAt(time_ns, kMsPerSecond));
   Pair(static_cast<std::uint8_t>(code_of_[reg]), value);
 }
 
 std::optional<std::string> DroWriter::Finish(std::uint64_t end_ns) {
-  DelayUntil(std::max(ms_, end_ns / kNsPerMs));
+  DelayUntil(std::max(ms_, machine::SampleAt(end_ns, kMsPerSecond)));
   file_.Write(buffer_);
   buffer_.clear();
   file_.Patch(kPairsField,

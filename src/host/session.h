@@ -20,7 +20,7 @@ inline constexpr int kExitUsage = 2;    // bad command line
 
 struct SessionOptions {
   double speed = 1.0;
-  machine::OplCoreKind opl = machine::OplCoreKind::Nuked;
+  const machine::OplCoreType* opl = &machine::DefaultOplCore();
   RecordingOptions recordings;
   std::optional<std::filesystem::path> record_keys;
 };

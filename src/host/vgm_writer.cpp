@@ -34,12 +34,6 @@ void AppendGd3Text(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::uint64_t VgmSampleAt(std::uint64_t time_ns) {
-  constexpr unsigned __int128 kNsPerSecond = 1'000'000'000;
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(time_ns) * kVgmSampleRate /
-                                    kNsPerSecond);
-}
-
 VgmWriter::VgmWriter(const std::filesystem::path& path, std::string notes, std::uint64_t start_ns)
     : file_(path), notes_(std::move(notes)), start_ns_(start_ns) {
   buffer_.assign(kHeaderSize, '\0');  // filled in by Finish
@@ -76,7 +70,7 @@ void VgmWriter::FlushWhenFull() {
 }
 
 void VgmWriter::RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) {
-  WaitUntil(VgmSampleAt(time_ns - start_ns_));
+  WaitUntil(machine::SampleAt(time_ns - start_ns_, kVgmSampleRate));
   buffer_ += kYm3812Write;
   buffer_ += static_cast<char>(reg);
   buffer_ += static_cast<char>(value);
@@ -84,7 +78,7 @@ void VgmWriter::RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::ui
 }
 
 std::optional<std::string> VgmWriter::Finish(std::uint64_t end_ns) {
-  WaitUntil(std::max(samples_, VgmSampleAt(end_ns - start_ns_)));
+  WaitUntil(std::max(samples_, machine::SampleAt(end_ns - start_ns_, kVgmSampleRate)));
   buffer_ += kEndOfData;
   const std::uint64_t gd3_at = file_.size() + buffer_.size();
 

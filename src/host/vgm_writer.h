@@ -19,9 +19,6 @@ namespace host {
 
 inline constexpr std::uint64_t kVgmSampleRate = 44'100;
 
-// The VGM sample that time_ns falls in.
-std::uint64_t VgmSampleAt(std::uint64_t time_ns);
-
 class VgmWriter final : public machine::FmWriteObserver {
  public:
   // A capture that begins at start_ns (0: power-on) counts its samples from there.

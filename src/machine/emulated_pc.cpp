@@ -24,7 +24,7 @@ EmulatedPc::EmulatedPc(PcConfig config, HostLink& host)
     : config_(std::move(config)),
       host_(host),
       clock_(config_.costs),
-      fm_chip_(clock_, MakeOplCore(config_.opl)),
+      fm_chip_(clock_, config_.opl->make()),
       video_(clock_),
       console_(video_),
       interpreter_(video_, console_),

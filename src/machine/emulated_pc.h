@@ -23,7 +23,7 @@ namespace machine {
 
 struct PcConfig {
   CostTable costs;
-  OplCoreKind opl = OplCoreKind::Nuked;
+  const OplCoreType* opl = &DefaultOplCore();
   DosConfig dos;
   // An EGA- or VGA-class adapter with a colour display; without one, mode 0x10 cannot be set.
   bool colour_adapter = true;

@@ -2,12 +2,6 @@
 
 namespace machine {
 
-std::uint64_t OplSampleAt(std::uint64_t time_ns) {
-  constexpr unsigned __int128 kNsPerSecond = 1'000'000'000;
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(time_ns) * kOplSampleRate /
-                                    kNsPerSecond);
-}
-
 FmChip::FmChip(const VirtualClock& clock, std::unique_ptr<OplCore> core)
     : clock_(clock), core_(std::move(core)), coupling_(kOplSampleRate) {}
 
@@ -29,7 +23,7 @@ void FmChip::PortWritten(std::uint16_t port, std::uint8_t value) {
     return;
   }
   const std::uint64_t now_ns = clock_.now_ns();
-  RenderUntil(OplSampleAt(now_ns));
+  RenderUntil(SampleAt(now_ns, kOplSampleRate));
   registers_[selected_] = value;
   core_->Write(selected_, value);
   for (FmWriteObserver* observer : write_observers_) {
@@ -42,7 +36,7 @@ std::uint8_t FmChip::PortRead(std::uint16_t) {
 }
 
 void FmChip::DeliverAudio(std::uint64_t until_ns) {
-  RenderUntil(OplSampleAt(until_ns));
+  RenderUntil(SampleAt(until_ns, kOplSampleRate));
   if (pending_.empty()) {
     return;
   }

@@ -27,9 +27,6 @@
 
 namespace machine {
 
-// The chip sample that time_ns falls in.
-std::uint64_t OplSampleAt(std::uint64_t time_ns);
-
 // Hears every register write as the chip takes it: at the time of its data-port write.
 class FmWriteObserver {
  public:

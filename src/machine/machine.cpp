@@ -41,12 +41,4 @@ std::int16_t Machine::ToInteger16(double value) {
   return *converted;
 }
 
-std::int32_t Machine::ToInteger32(double value) {
-  const auto converted = RoundToInt32(value);
-  if (!converted) {
-    ErrorStop(kErrorOverflow);
-  }
-  return *converted;
-}
-
 }  // namespace machine

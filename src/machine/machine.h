@@ -61,9 +61,8 @@ class Machine {
   // the virtual clock can count the work.
   virtual void CpuDelay(int passes) = 0;
 
-  // The program's own integer conversions: out of range stops with error 6.
+  // The program's own integer conversion: out of range stops with error 6.
   std::int16_t ToInteger16(double value);
-  std::int32_t ToInteger32(double value);
 };
 
 }  // namespace machine

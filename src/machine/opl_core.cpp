@@ -55,31 +55,34 @@ class NukedCore final : public OplCore {
   std::array<short, 2 * kChunk> stereo_{};
 };
 
-}  // namespace
-
-std::optional<OplCoreKind> OplCoreByName(std::string_view name) {
-  if (name == "nuked") {
-    return OplCoreKind::Nuked;
-  }
-  if (name == "mame") {
-    return OplCoreKind::Mame;
-  }
-  if (name == "woody") {
-    return OplCoreKind::Woody;
-  }
-  return std::nullopt;
+template <typename Core>
+std::unique_ptr<OplCore> Make() {
+  return std::make_unique<Core>();
 }
 
-std::unique_ptr<OplCore> MakeOplCore(OplCoreKind kind) {
-  switch (kind) {
-    case OplCoreKind::Mame:
-      return std::make_unique<MonoCore<CTemuopl>>();
-    case OplCoreKind::Woody:
-      return std::make_unique<MonoCore<CWemuopl>>();
-    case OplCoreKind::Nuked:
-      break;
+constexpr OplCoreType kOplCoreTypes[] = {
+    {"nuked", "Nuked OPL3 in its OPL2 mode: cycle-accurate, the most faithful", Make<NukedCore>},
+    {"mame", "MAME's YM3812: about 13 times faster", Make<MonoCore<CTemuopl>>},
+    {"woody", "DOSBox's \"woody\" OPL", Make<MonoCore<CWemuopl>>},
+};
+
+}  // namespace
+
+std::span<const OplCoreType> OplCoreTypes() {
+  return kOplCoreTypes;
+}
+
+const OplCoreType& DefaultOplCore() {
+  return kOplCoreTypes[0];
+}
+
+const OplCoreType* OplCoreByName(std::string_view name) {
+  for (const OplCoreType& type : kOplCoreTypes) {
+    if (type.name == name) {
+      return &type;
+    }
   }
-  return std::make_unique<NukedCore>();
+  return nullptr;
 }
 
 }  // namespace machine

@@ -4,21 +4,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <span>
 #include <string_view>
 
 namespace machine {
 
 inline constexpr std::uint64_t kOplClockHz = 3'579'545;  // the AdLib's crystal, NTSC colour burst
 inline constexpr std::uint64_t kOplSampleRate = 49'716;  // one sample per 72 clocks
-
-enum class OplCoreKind {
-  Nuked,  // Nuked OPL3 in its OPL2 mode: cycle-accurate, the most faithful
-  Mame,   // MAME's YM3812: about 13 times faster
-  Woody,  // DOSBox's "woody" OPL
-};
-
-std::optional<OplCoreKind> OplCoreByName(std::string_view name);
 
 class OplCore {
  public:
@@ -28,6 +20,17 @@ class OplCore {
   virtual void Render(std::int16_t* mono, std::size_t count) = 0;
 };
 
-std::unique_ptr<OplCore> MakeOplCore(OplCoreKind kind);
+// A kind of core, as the command line names it.
+struct OplCoreType {
+  std::string_view name;
+  std::string_view description;
+  std::unique_ptr<OplCore> (*make)();
+};
+
+// Every core the FM chip can run on, the default first.
+std::span<const OplCoreType> OplCoreTypes();
+const OplCoreType& DefaultOplCore();
+// The core of that name, or nothing.
+const OplCoreType* OplCoreByName(std::string_view name);
 
 }  // namespace machine

@@ -40,4 +40,8 @@ class VirtualClock {
   std::uint64_t now_ns_ = 0;
 };
 
+// The sample of a stream at rate_hz that time_ns falls in: sample n covers the time
+// [n, n+1) / rate_hz s, so this is also the number of samples complete by time_ns.
+std::uint64_t SampleAt(std::uint64_t time_ns, std::uint64_t rate_hz);
+
 }  // namespace machine
