@@ -1,7 +1,7 @@
 // Headless throughput: virtual seconds of the whole program emulated per second of host time.
 #include <benchmark/benchmark.h>
 
-#include "host/scripted_keyboard.h"
+#include "host/run/scripted_keyboard.h"
 #include "machine/emulated_pc.h"
 #include "program/control/program.h"
 
@@ -11,7 +11,7 @@ constexpr std::uint64_t kVirtualRunNs = 10'000'000'000;
 
 void BM_HeadlessTenVirtualSeconds(benchmark::State& state) {
   for (auto _ : state) {
-    host::ScriptedKeyboard typist({}, std::nullopt, kVirtualRunNs);
+    host::ScriptedKeyboard typist({}, {machine::Moment::Time(kVirtualRunNs)});
     machine::EmulatedPc pc({}, typist);
     control::Program program(pc);
     try {

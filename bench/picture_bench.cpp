@@ -2,8 +2,8 @@
 // the default 960x720 window whole (a palette flash) or only the box a moving object touched.
 #include <benchmark/benchmark.h>
 
-#include "host/picture.h"
-#include "host/window_picture.h"
+#include "host/picture/picture.h"
+#include "host/window/window_picture.h"
 
 namespace {
 

@@ -20,10 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/recordings.h"
-#include "host/scripted_keyboard.h"
-#include "machine/emulated_pc.h"
-#include "program/control/program.h"
+#include "host/platform/file_sink.h"
+#include "host/run/scripted_keyboard.h"
+#include "host/run/session.h"
 
 namespace {
 
@@ -49,22 +48,19 @@ double CpuSeconds() {
 
 // The whole program for `run_ns` of virtual time; its register writes into `log` if given.
 std::uint64_t RunProgram(const machine::OplCoreType& core, std::uint64_t run_ns,
-                         const host::RecordingOptions& recordings, WriteLog* log) {
-  host::ScriptedKeyboard typist(host::ParseKeyScript("2s:K,5s:Enter"), std::nullopt, run_ns);
-  machine::PcConfig config;
-  config.opl = &core;
-  machine::EmulatedPc pc(config, typist);
+                         const std::vector<host::OutputRequest>& outputs, WriteLog* log) {
+  host::RunPlan plan;
+  plan.opl = &core;
+  plan.keys = host::ParseKeyScript("2s:K,5s:Enter");
+  plan.stops = {machine::Moment::Time(run_ns)};
+  plan.outputs = outputs;
+  host::ScriptedKeyboard typist(plan.keys, plan.stops);
+  host::Session session(plan, typist, nullptr, host::OpenFileSink);
   if (log != nullptr) {
-    pc.AddFmWriteObserver(*log);
+    session.Listen(*log);
   }
-  host::Recordings files(recordings, pc);
-  control::Program program(pc);
-  try {
-    program.Run();
-  } catch (const machine::ProgramEnded&) {
-  }
-  files.Finish(pc.clock().now_ns());
-  return pc.clock().now_ns();
+  session.Finish(session.Run());
+  return session.pc().clock().now_ns();
 }
 
 constexpr std::uint64_t kFrameNs = 14'268'463;  // one mode 13h frame, 1 / 70.086 Hz
@@ -135,9 +131,9 @@ int main(int argc, char** argv) {
   const double virtual_s = argc > 1 ? std::atof(argv[1]) : 60;
   const auto run_ns = static_cast<std::uint64_t>(virtual_s * 1e9);
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
-  host::RecordingOptions recordings;
-  recordings.audio = folder / "fmnoise-bench.wav";
-  recordings.vgm = folder / "fmnoise-bench.vgm";
+  const std::vector<host::OutputRequest> recordings = {
+      {host::OutputByOption("--audio"), folder / "fmnoise-bench.wav", std::nullopt},
+      {host::OutputByOption("--vgm"), folder / "fmnoise-bench.vgm", std::nullopt}};
 
   fmt::print("{:<6} {:>14} {:>14} {:>10}\n", "core", "program vs/s", "bare vs/s", "bare/prog");
   for (const machine::OplCoreType& kind : machine::OplCoreTypes()) {
@@ -149,6 +145,7 @@ int main(int argc, char** argv) {
     fmt::print("{:<6} {:>14.1f} {:>14.1f} {:>10.3f}\n", kind.name, seconds / program_s,
                seconds / bare_s, bare_s / program_s);
   }
-  std::filesystem::remove(*recordings.audio);
-  std::filesystem::remove(*recordings.vgm);
+  for (const host::OutputRequest& recording : recordings) {
+    std::filesystem::remove(recording.path);
+  }
 }

@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/key_script.h"
+#include "host/run/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     const host::KeyScript script = host::ParseKeyScript(text);
     for (const host::ScriptedKey& key : script.keys) {
-      if (key.when == host::ScriptedKey::When::Pass && key.at == 0) {
+      if (key.when.is_pass() && key.when.at == 0) {
         __builtin_trap();  // pass 0 reads no key: the parser must refuse it
       }
     }

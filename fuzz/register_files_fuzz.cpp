@@ -11,8 +11,9 @@
 #include <sstream>
 #include <vector>
 
-#include "host/dro_writer.h"
-#include "host/vgm_writer.h"
+#include "host/platform/file_sink.h"
+#include "host/recorders/dro_writer.h"
+#include "host/recorders/vgm_writer.h"
 #include "register_file_readers.h"
 
 namespace {
@@ -30,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto folder = std::filesystem::temp_directory_path();
   const auto vgm_path = folder / ("fuzz-" + std::to_string(::getpid()) + ".vgm");
   const auto dro_path = folder / ("fuzz-" + std::to_string(::getpid()) + ".dro");
-  host::VgmWriter vgm(vgm_path, "fuzz");
-  host::DroWriter dro(dro_path);
+  host::VgmWriter vgm(vgm_path, host::OpenFileSink(vgm_path), "fuzz", 0, {});
+  host::DroWriter dro(dro_path, host::OpenFileSink(dro_path));
   std::vector<testing_support::TimedWrite> vgm_expected;
   std::vector<testing_support::TimedWrite> dro_expected;
   const auto& chip_registers = host::DroWriter::ChipRegisters();

@@ -70,7 +70,7 @@ TEST(EmulatedPc, PortWriteSendsTheLowByteOfTheSixteenBitValue) {
   PcFixture f;
   f.pc->PortWrite(0x388, 0xB0);
   f.pc->PortWrite(0x389, -224.0);  // 0xFF20: low byte 0x20
-  EXPECT_EQ(f.pc->fm_chip().register_value(0xB0), 0x20);
+  EXPECT_EQ(f.pc->fm_chip().registers()[0xB0], 0x20);
   EXPECT_EQ(f.pc->PortRead(0x389), 0x06);  // an idle YM3812's status
   EXPECT_EQ(f.pc->PortRead(0x201), 0xFF);  // nothing decodes the port
   EXPECT_EQ(f.EndStatus([&] { f.pc->PortWrite(0x389, 32768); }), 1);

@@ -58,7 +58,7 @@ TEST(FmChip, AWriteTakesEffectAtTheSampleItsTimeFallsInWithoutDrift) {
     EXPECT_EQ(counting.writes.back().at_sample, sample) << time_ns;
     EXPECT_EQ(machine::SampleAt(time_ns, machine::kOplSampleRate), sample);
   }
-  EXPECT_EQ(chip.register_value(0xA0), 0x42);
+  EXPECT_EQ(chip.registers()[0xA0], 0x42);
   EXPECT_EQ(chip.PortRead(machine::opl2::kAddressPort), 0x06);
 
   chip.DeliverAudio(clock.now_ns() + 1'000'000);

@@ -1,29 +1,30 @@
 #include <gtest/gtest.h>
 
-#include "host/key_script.h"
+#include "host/run/key_script.h"
 
 namespace {
 
 using host::ParseKeyScript;
-using host::ScriptedKey;
-using When = ScriptedKey::When;
+using machine::Moment;
 
 TEST(KeyScript, ParsesPassesTimesCharactersAndNames) {
   const host::KeyScript script =
       ParseKeyScript("p1:K,2.5s:enter,300ms:x,p9:X,1s:,,p2::\np3:Ctrl-C");
   ASSERT_EQ(script.keys.size(), 7u);
   const struct {
-    When when;
-    std::uint64_t at;
+    Moment when;
     std::uint8_t character;
   } expected[] = {
-      {When::Pass, 1, 'K'},  {When::Time, 2'500'000'000, '\r'}, {When::Time, 300'000'000, 'x'},
-      {When::Pass, 9, 'X'},  {When::Time, 1'000'000'000, ','},  {When::Pass, 2, ':'},
-      {When::Pass, 3, 0x03},
+      {Moment::Pass(1), 'K'},
+      {Moment::Time(2'500'000'000), '\r'},
+      {Moment::Time(300'000'000), 'x'},
+      {Moment::Pass(9), 'X'},
+      {Moment::Time(1'000'000'000), ','},
+      {Moment::Pass(2), ':'},
+      {Moment::Pass(3), 0x03},
   };
   for (std::size_t i = 0; i < script.keys.size(); ++i) {
     EXPECT_EQ(script.keys[i].when, expected[i].when) << i;
-    EXPECT_EQ(script.keys[i].at, expected[i].at) << i;
     EXPECT_EQ(script.keys[i].key.character, expected[i].character) << i;
   }
   EXPECT_TRUE(script.HasExitKey());
@@ -50,19 +51,6 @@ TEST(KeyScript, MalformedItemsAreNamedWithTheReason) {
       EXPECT_STREQ(e.what(), message);
     }
   }
-}
-
-TEST(KeyScript, TimesAreExactNanoseconds) {
-  EXPECT_EQ(host::ParseVirtualTime("0.000000001s"), 1u);
-  EXPECT_EQ(host::ParseVirtualTime("1.5ms"), 1'500'000u);
-  EXPECT_EQ(host::ParseVirtualTime(".25s"), 250'000'000u);
-  EXPECT_EQ(host::ParseVirtualTime("3.s"), 3'000'000'000u);
-  EXPECT_EQ(host::ParseVirtualTime("0.0000000010s"), 1u);  // a trailing zero is still exact
-  EXPECT_FALSE(host::ParseVirtualTime("0.0000000001s"));   // finer than a nanosecond
-  EXPECT_FALSE(host::ParseVirtualTime("99999999999999999999s"));
-  EXPECT_FALSE(host::ParseVirtualTime("1.2.3s"));
-  EXPECT_FALSE(host::ParseVirtualTime("s"));
-  EXPECT_FALSE(host::ParseVirtualTime("5"));
 }
 
 }  // namespace

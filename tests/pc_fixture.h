@@ -8,9 +8,9 @@
 
 namespace testing_support {
 
-class TypeAheadHost : public machine::HostLink {
+class TypeAheadHost : public machine::KeySource {
  public:
-  void DeliverKeys(machine::Keyboard& keyboard, std::uint64_t, machine::KeyRead) override {
+  void DeliverKeys(machine::Keyboard& keyboard, const machine::KeyLook&) override {
     for (const machine::BiosKey& key : pending) {
       keyboard.Type(key);
     }

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "host/picture.h"
+#include "host/picture/picture.h"
 #include "png_reader.h"
 #include "run_binary.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/picture.h"
+#include "host/picture/picture.h"
 
 namespace testing_support {
 

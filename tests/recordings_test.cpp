@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "host/dro_writer.h"
+#include "host/recorders/dro_writer.h"
 #include "machine/opl_core.h"
 #include "register_file_readers.h"
 #include "run_binary.h"

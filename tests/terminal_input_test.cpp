@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/terminal_input.h"
+#include "host/terminal/terminal_input.h"
 #include "machine/bios_keys.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "host/window_picture.h"
+#include "host/window/window_picture.h"
 
 namespace {
 

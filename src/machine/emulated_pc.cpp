@@ -20,9 +20,10 @@ std::string SignedNumber(std::uint64_t magnitude, bool negative) {
 
 }  // namespace
 
-EmulatedPc::EmulatedPc(PcConfig config, HostLink& host)
+EmulatedPc::EmulatedPc(PcConfig config, KeySource& keys, Pacer* pacer)
     : config_(std::move(config)),
-      host_(host),
+      keys_(keys),
+      pacer_(pacer),
       clock_(config_.costs),
       fm_chip_(clock_, config_.opl->make()),
       video_(clock_),
@@ -57,11 +58,12 @@ void EmulatedPc::ShowFrames() {
   for (; next_frame_ns_ <= clock_.now_ns(); next_frame_ns_ = FrameStartNs(++next_frame_)) {
     // Audio leaves the chip in frame-sized blocks.
     fm_chip_.DeliverAudio(next_frame_ns_);
-    const Frame frame{next_frame_,       next_frame_ns_,         video_.mode(),
-                      video_.graphics(), video_.dac().palette(), video_.text(),
-                      video_.cursor()};
+    const Frame frame = Screen(next_frame_, next_frame_ns_);
     for (FrameObserver* observer : frame_observers_) {
       observer->FrameStarted(frame);
+    }
+    if (pacer_ != nullptr) {
+      pacer_->Pace(next_frame_ns_);
     }
   }
 }
@@ -114,7 +116,8 @@ void EmulatedPc::FrameBufferWrite(double offset, double value) {
 
 Text EmulatedPc::KeyPoll() {
   BeginOperation();
-  host_.DeliverKeys(keyboard_, clock_.now_ns(), KeyRead::Poll);
+  ++key_polls_;
+  keys_.DeliverKeys(keyboard_, {KeyRead::Poll, clock_.now_ns(), key_polls_});
   Text key_text;
   if (const std::optional<BiosKey> key = keyboard_.Take()) {
     key_text.push_back(static_cast<char>(key->character));
@@ -122,7 +125,7 @@ Text EmulatedPc::KeyPoll() {
       key_text.push_back(static_cast<char>(key->scan));
     }
   }
-  Notify([&](OperationObserver& o, std::uint64_t t) { o.KeyPolled(t, key_text); });
+  Notify([&](OperationObserver& o, std::uint64_t t) { o.KeyPolled(t, key_polls_, key_text); });
   clock_.Advance(clock_.costs().key_poll_ns);
   return key_text;
 }
@@ -133,12 +136,12 @@ Text EmulatedPc::KeyWait() {
   for (FrameObserver* observer : frame_observers_) {
     observer->KeyWaitBegan(screen);
   }
-  host_.DeliverKeys(keyboard_, clock_.now_ns(), KeyRead::Wait);
+  keys_.DeliverKeys(keyboard_, {KeyRead::Wait, clock_.now_ns(), key_polls_});
   while (keyboard_.empty()) {
-    clock_.AdvanceTo(host_.IdleUntil(clock_.now_ns()));
+    clock_.AdvanceTo(keys_.IdleUntil(clock_.now_ns()));
     CheckPower();
     ShowFramesDue();
-    host_.DeliverKeys(keyboard_, clock_.now_ns(), KeyRead::Wait);
+    keys_.DeliverKeys(keyboard_, {KeyRead::Wait, clock_.now_ns(), key_polls_});
   }
   const std::uint8_t character = keyboard_.Take()->character;  // an extended key gives 0
   Notify([&](OperationObserver& o, std::uint64_t t) { o.KeyWaited(t, character); });

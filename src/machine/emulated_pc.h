@@ -34,7 +34,8 @@ struct PoweredOff {};
 
 class EmulatedPc final : public Machine {
  public:
-  EmulatedPc(PcConfig config, HostLink& host);
+  // Keys come from `keys`; after every frame the PC waits for `pacer`, if there is one.
+  EmulatedPc(PcConfig config, KeySource& keys, Pacer* pacer = nullptr);
 
   void AddObserver(OperationObserver& observer) { observers_.push_back(&observer); }
   void AddFrameObserver(FrameObserver& observer) { frame_observers_.push_back(&observer); }
@@ -64,6 +65,8 @@ class EmulatedPc final : public Machine {
   const VirtualClock& clock() const { return clock_; }
   const Video& video() const { return video_; }
   const FmChip& fm_chip() const { return fm_chip_; }
+  // The program's key polls so far: during the main loop, the number of the current pass.
+  std::uint64_t key_polls() const { return key_polls_; }
   // The text screen as it stood when the program ended, before the start mode came back.
   const TextScreen& final_text_screen() const { return final_text_screen_; }
   // The error line of an error stop, as the console got it; empty otherwise.
@@ -97,7 +100,8 @@ class EmulatedPc final : public Machine {
   }
 
   PcConfig config_;
-  HostLink& host_;
+  KeySource& keys_;
+  Pacer* pacer_;
   VirtualClock clock_;
   PortBus ports_;
   FmChip fm_chip_;
@@ -115,6 +119,7 @@ class EmulatedPc final : public Machine {
   std::uint64_t next_frame_ns_ = 0;
   std::atomic<bool> switched_off_ = false;
   std::uint64_t operations_ = 0;
+  std::uint64_t key_polls_ = 0;
   TextScreen final_text_screen_{};
   std::string error_line_;
 };

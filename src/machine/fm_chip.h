@@ -55,8 +55,8 @@ class FmChip : public PortDevice {
   // Renders every sample before the one that until_ns falls in and hands them on.
   void DeliverAudio(std::uint64_t until_ns);
 
-  // The last byte written to register number `index` (0 at power-on).
-  std::uint8_t register_value(std::uint8_t index) const { return registers_[index]; }
+  // The last byte written to each register number (0 at power-on).
+  const std::array<std::uint8_t, 256>& registers() const { return registers_; }
 
  private:
   void RenderUntil(std::uint64_t sample);

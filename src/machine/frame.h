@@ -20,6 +20,29 @@ struct Frame {
   const TextCursor& cursor;
 };
 
+// A frame kept after the VGA has moved on: its own copy of everything the frame shows.
+struct FrameSnapshot {
+  FrameSnapshot() = default;
+  explicit FrameSnapshot(const Frame& frame)
+      : number(frame.number),
+        time_ns(frame.time_ns),
+        mode(frame.mode),
+        graphics(frame.graphics),
+        palette(frame.palette),
+        text(frame.text),
+        cursor(frame.cursor) {}
+  // The kept frame, as the VGA showed it.
+  Frame view() const { return {number, time_ns, mode, graphics, palette, text, cursor}; }
+
+  std::uint64_t number = 0;
+  std::uint64_t time_ns = 0;
+  std::uint8_t mode = 0;
+  GraphicsWindow graphics{};
+  Palette palette{};
+  TextScreen text{};
+  TextCursor cursor{};
+};
+
 class FrameObserver {
  public:
   virtual ~FrameObserver() = default;

@@ -19,7 +19,9 @@ class OperationObserver {
   // offset after the fold of negative offsets, 0..65535
   virtual void FrameBufferWritten(std::uint64_t /*time_ns*/, std::uint16_t /*offset*/,
                                   std::uint8_t /*value*/) {}
-  virtual void KeyPolled(std::uint64_t /*time_ns*/, std::string_view /*key_text*/) {}
+  // polls: the key polls of the run so far, this one included (the pass's number)
+  virtual void KeyPolled(std::uint64_t /*time_ns*/, std::uint64_t /*polls*/,
+                         std::string_view /*key_text*/) {}
   virtual void KeyWaited(std::uint64_t /*time_ns*/, std::uint8_t /*character*/) {}
   virtual void RandomDrawn(std::uint64_t /*time_ns*/, double /*value*/) {}
   virtual void CommandRun(std::uint64_t /*time_ns*/, std::string_view /*command*/) {}

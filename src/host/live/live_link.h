@@ -1,0 +1,72 @@
+// What an interactive front end (window or terminal) takes from the emulated PC, on the PC's
+// thread: each frame as it starts, the sound for the audio device, and the pace of the whole.
+//
+// The audio queue is the master clock: the PC runs ahead of what the device has played by at
+// most kAheadMs and sleeps while it is further ahead. Without a device it is paced by the wall
+// clock, frame by frame.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "host/audio_device/audio_device.h"
+#include "host/picture/picture.h"
+#include "host/recorders/audio_stream.h"
+#include "machine/frame.h"
+#include "machine/host_link.h"
+
+namespace host {
+
+// How far the PC may run ahead of what the audio device has played: the sound of a key press
+// comes at most about this much (and a pass) later.
+inline constexpr std::uint32_t kAheadMs = 30;
+
+// A frame as the front end shows it: the picture, and what the VGA showed (the text modes' cells).
+struct LiveFrame {
+  Picture picture;
+  machine::FrameSnapshot screen;
+};
+
+class LiveLink final : public machine::FrameObserver, public HostAudioSink, public machine::Pacer {
+ public:
+  // device: the sound's way out, or nothing.
+  LiveLink(AudioDevice* device, std::uint32_t rate);
+
+  void FrameStarted(const machine::Frame& frame) override;
+  void HostAudio(std::span<const std::int16_t> samples) override;
+  void Pace(std::uint64_t frame_start_ns) override;
+
+  // Called on the PC's thread whenever a new frame is ready to take: a front end that waits
+  // for events is woken by it instead of looking for frames on a timer.
+  void OnFresh(std::function<void()> notify) { on_fresh_ = std::move(notify); }
+  // The newest frame, once.
+  std::optional<LiveFrame> TakeFresh();
+  LiveFrame Latest();
+
+  void TogglePause() { paused_ = !paused_; }
+  // The front end is going: no more waiting.
+  void Stop() { stopping_ = true; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  AudioDevice* device_;
+  std::uint32_t rate_;
+  std::uint64_t ahead_samples_;
+  bool playing_ = false;
+  const Clock::time_point start_ = Clock::now();
+  Clock::duration paused_for_{};
+  std::atomic<bool> paused_ = false;
+  std::atomic<bool> stopping_ = false;
+  std::mutex mutex_;
+  LiveFrame latest_;
+  bool fresh_ = false;
+  std::function<void()> on_fresh_;
+  // What the last frame showed, to compose a picture only when something changed.
+  std::optional<machine::FrameSnapshot> shown_;
+};
+
+}  // namespace host

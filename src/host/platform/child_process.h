@@ -1,0 +1,37 @@
+// Another program run beside fmnoise (the video encoder): started with an argument vector, no
+// shell, in its own process group so that a Ctrl-C meant for fmnoise leaves it to finish its
+// work. Its standard output goes nowhere; its standard input is a pipe fed by Write, or nothing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+class ChildProcess {
+ public:
+  // Starts `program`, found on PATH, with `args`; not started() when it cannot be.
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, bool with_input);
+  // Closes its input and waits for it.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // All of `bytes` into its standard input; false once it takes no more.
+  bool Write(std::span<const std::uint8_t> bytes);
+  // Closes its input and waits for it to end: whether it ended with status 0.
+  bool Wait();
+
+ private:
+  int pid_ = -1;
+  int input_ = -1;  // the pipe's end on our side
+};
+
+// Whether a program of this name can be found on PATH.
+bool ProgramOnPath(std::string_view program);
+
+}  // namespace host

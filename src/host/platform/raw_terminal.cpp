@@ -1,0 +1,87 @@
+#include "host/platform/raw_terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace host {
+namespace {
+
+termios g_saved{};
+std::atomic<bool> g_resized = true;  // the first call gives the size
+
+void NoteResize(int) {
+  g_resized = true;
+}
+
+void WriteAll(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+bool StandardStreamsAreTerminals() {
+  return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+}
+
+RawTerminal::RawTerminal() {
+  ::tcgetattr(STDIN_FILENO, &g_saved);
+  termios raw = g_saved;
+  // No line editing, no echo, no signals from Ctrl-C or Ctrl+\: the keys go to the program.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | ISTRIP);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  WriteAll("\x1b[?1049h\x1b[?25l");
+  g_resized = true;
+  std::signal(SIGWINCH, NoteResize);
+}
+
+RawTerminal::~RawTerminal() {
+  std::signal(SIGWINCH, SIG_DFL);
+  WriteAll("\x1b[0m\x1b[?25h\x1b[?1049l");
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+}
+
+std::string RawTerminal::Read(int timeout_ms) {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&in, 1, timeout_ms) <= 0) {
+    return {};
+  }
+  char chunk[256];
+  const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+  return got > 0 ? std::string(chunk, static_cast<std::size_t>(got)) : std::string();
+}
+
+void RawTerminal::Write(std::string_view bytes) {
+  WriteAll(bytes);
+}
+
+std::optional<TerminalSize> RawTerminal::NewSize() {
+  if (!g_resized.exchange(false)) {
+    return std::nullopt;
+  }
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{size.ws_col, size.ws_row};
+}
+
+}  // namespace host

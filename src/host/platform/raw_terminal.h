@@ -1,0 +1,34 @@
+// The terminal that fmnoise runs in, taken over for a front end: raw keys, the alternate
+// screen, the cursor hidden, and its size, for as long as the object lives; then everything as
+// it was.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Whether standard input and output are both terminals.
+bool StandardStreamsAreTerminals();
+
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+};
+
+class RawTerminal {
+ public:
+  RawTerminal();
+  ~RawTerminal();
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+  // The bytes typed, waiting up to timeout_ms for the first; empty when none came.
+  std::string Read(int timeout_ms);
+  void Write(std::string_view bytes);
+  // The terminal's size at the first call and after each change of it; nothing in between.
+  std::optional<TerminalSize> NewSize();
+};
+
+}  // namespace host

@@ -1,0 +1,49 @@
+// --audio FILE: the run's audio stream as a mono sound file at the host rate, through
+// libsndfile, in the format its extension names: .wav (16-bit PCM), .flac, .ogg (Vorbis).
+#pragma once
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/platform/byte_sink.h"
+#include "host/recorders/audio_stream.h"
+#include "host/recorders/recorder.h"
+
+namespace host {
+
+class AudioFileRecorder final : public Recorder, public HostAudioSink {
+ public:
+  // The libsndfile format for a file name, by its extension; nothing when it names none.
+  static std::optional<int> FormatFor(const std::filesystem::path& path);
+
+  AudioFileRecorder(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink,
+                    std::uint32_t rate);
+  ~AudioFileRecorder() override;
+  AudioFileRecorder(const AudioFileRecorder&) = delete;
+  AudioFileRecorder& operator=(const AudioFileRecorder&) = delete;
+
+  void HostAudio(std::span<const std::int16_t> samples) override;
+  std::optional<std::string> Finish(std::uint64_t end_ns) override;
+  // Closes the file; gives the reason when it cannot be written.
+  std::optional<std::string> Commit();
+
+ private:
+  // libsndfile writes through these into the sink.
+  static sf_count_t Length(void* self);
+  static sf_count_t Seek(sf_count_t offset, int whence, void* self);
+  static sf_count_t Read(void* bytes, sf_count_t count, void* self);
+  static sf_count_t Write(const void* bytes, sf_count_t count, void* self);
+  static sf_count_t Tell(void* self);
+
+  std::filesystem::path path_;
+  std::unique_ptr<ByteSink> sink_;
+  std::uint64_t position_ = 0;  // where libsndfile writes next
+  SNDFILE* file_ = nullptr;
+  std::optional<std::string> error_;
+};
+
+}  // namespace host

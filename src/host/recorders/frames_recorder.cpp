@@ -1,0 +1,25 @@
+#include "host/recorders/frames_recorder.h"
+
+#include <fmt/format.h>
+
+#include "host/recorders/picture_file.h"
+
+namespace host {
+
+FramesRecorder::FramesRecorder(std::filesystem::path folder, const RecorderContext& context)
+    : folder_(std::move(folder)), open_(context.open), scale_(context.scale) {
+  context.taps.Listen(*this);
+}
+
+void FramesRecorder::FrameStarted(const machine::Frame& frame) {
+  if (!error_) {
+    error_ = WritePictureFile(frame, scale_, folder_ / fmt::format("frame-{:06}.png", frame.number),
+                              open_);
+  }
+}
+
+std::optional<std::string> FramesRecorder::Finish(std::uint64_t) {
+  return error_;
+}
+
+}  // namespace host

@@ -1,0 +1,28 @@
+// --frames DIR: every frame the VGA shows, as DIR/frame-000000.png, numbered from 0. The first
+// picture that cannot be written ends the sequence.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/recorders/recorder.h"
+#include "machine/frame.h"
+
+namespace host {
+
+class FramesRecorder final : public Recorder, public machine::FrameObserver {
+ public:
+  FramesRecorder(std::filesystem::path folder, const RecorderContext& context);
+
+  void FrameStarted(const machine::Frame& frame) override;
+  std::optional<std::string> Finish(std::uint64_t end_ns) override;
+
+ private:
+  std::filesystem::path folder_;
+  const SinkOpener& open_;
+  int scale_;
+  std::optional<std::string> error_;
+};
+
+}  // namespace host

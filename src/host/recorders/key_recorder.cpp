@@ -1,0 +1,57 @@
+#include "host/recorders/key_recorder.h"
+
+#include <fmt/format.h>
+
+#include "machine/bios_keys.h"
+#include "machine/moment.h"
+
+namespace host {
+
+KeyRecorder::KeyRecorder(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink)
+    : path_(path), file_(std::move(sink)) {}
+
+std::optional<std::string> KeyRecorder::KeyItem(std::string_view key_text) {
+  if (key_text.size() == 2 && key_text[0] == 0) {
+    const machine::BiosKey key{0, static_cast<std::uint8_t>(key_text[1])};
+    if (const auto name = machine::NameOfKey(key)) {
+      return std::string(*name);
+    }
+    return std::nullopt;
+  }
+  if (key_text.size() != 1) {
+    return std::nullopt;
+  }
+  const char c = key_text[0];
+  if (c > 0x20 && c < 0x7F) {
+    return std::string(1, c);
+  }
+  // Space, Enter, Esc, Tab, Backspace, Ctrl-C, and the 0 of an extended key in the final wait.
+  for (const std::string_view name : {"Space", "Enter", "Esc", "Tab", "Backspace", "Ctrl-C"}) {
+    if (machine::KeyForName(name)->character == static_cast<std::uint8_t>(c)) {
+      return std::string(name);
+    }
+  }
+  return c == 0 ? std::optional<std::string>("Ctrl-Break") : std::nullopt;
+}
+
+void KeyRecorder::KeyPolled(std::uint64_t, std::uint64_t polls, std::string_view key_text) {
+  if (key_text.empty()) {
+    return;
+  }
+  if (const auto item = KeyItem(key_text)) {
+    file_->Write(
+        fmt::format("{}:{}\n", machine::FormatMoment(machine::Moment::Pass(polls)), *item));
+  }
+}
+
+void KeyRecorder::KeyWaited(std::uint64_t time_ns, std::uint8_t character) {
+  const std::string text(1, static_cast<char>(character));
+  file_->Write(fmt::format("{}:{}\n", machine::FormatMoment(machine::Moment::Time(time_ns)),
+                           KeyItem(text).value_or("Enter")));
+}
+
+std::optional<std::string> KeyRecorder::Finish(std::uint64_t) {
+  return CommitFile(*file_, path_);
+}
+
+}  // namespace host

@@ -1,0 +1,153 @@
+#include "host/recorders/outputs.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/recorders/audio_file_recorder.h"
+#include "host/recorders/dro_writer.h"
+#include "host/recorders/frames_recorder.h"
+#include "host/recorders/key_recorder.h"
+#include "host/recorders/screenshot_recorder.h"
+#include "host/recorders/trace_writer.h"
+#include "host/recorders/vgm_writer.h"
+#include "host/recorders/video_recorder.h"
+
+namespace host {
+namespace {
+
+std::unique_ptr<Recorder> MakeAudio(const OutputRequest& request, const RecorderContext& context) {
+  auto recorder =
+      std::make_unique<AudioFileRecorder>(request.path, context.open(request.path), context.rate);
+  context.taps.Listen(static_cast<HostAudioSink&>(*recorder));
+  return recorder;
+}
+
+std::unique_ptr<Recorder> MakeVgm(const OutputRequest& request, const RecorderContext& context) {
+  // A capture that starts mid-run begins from the chip's state; at power-on every register is 0.
+  std::span<const std::uint8_t> registers;
+  if (context.start_ns > 0) {
+    registers = context.pc.fm_chip().registers();
+  }
+  auto recorder =
+      std::make_unique<VgmWriter>(request.path, context.open(request.path),
+                                  std::string(context.notes), context.start_ns, registers);
+  context.taps.Listen(static_cast<machine::FmWriteObserver&>(*recorder));
+  return recorder;
+}
+
+std::unique_ptr<Recorder> MakeDro(const OutputRequest& request, const RecorderContext& context) {
+  auto recorder = std::make_unique<DroWriter>(request.path, context.open(request.path));
+  context.taps.Listen(static_cast<machine::FmWriteObserver&>(*recorder));
+  return recorder;
+}
+
+std::unique_ptr<Recorder> MakeTrace(const OutputRequest& request, const RecorderContext& context) {
+  auto recorder = std::make_unique<TraceWriter>(request.path, context.open(request.path));
+  context.taps.Listen(static_cast<machine::OperationObserver&>(*recorder));
+  return recorder;
+}
+
+std::unique_ptr<Recorder> MakeKeys(const OutputRequest& request, const RecorderContext& context) {
+  auto recorder = std::make_unique<KeyRecorder>(request.path, context.open(request.path));
+  context.taps.Listen(static_cast<machine::OperationObserver&>(*recorder));
+  return recorder;
+}
+
+std::unique_ptr<Recorder> MakeScreenshot(const OutputRequest& request,
+                                         const RecorderContext& context) {
+  return std::make_unique<ScreenshotRecorder>(request.path, request.when, context);
+}
+
+std::unique_ptr<Recorder> MakeFrames(const OutputRequest& request, const RecorderContext& context) {
+  return std::make_unique<FramesRecorder>(request.path, context);
+}
+
+std::unique_ptr<Recorder> MakeVideo(const OutputRequest& request, const RecorderContext& context) {
+  return std::make_unique<VideoRecorder>(request.path, context);
+}
+
+using Target = OutputType::Target;
+
+// In the order of the help text; a run's recordings are completed in this order too.
+const std::vector<OutputType> kOutputTypes = {
+    {"--audio",
+     Target::File,
+     "Record the sound to FILE (.wav, .flac or .ogg)",
+     {".wav", ".flac", ".ogg"},
+     true,
+     "",
+     MakeAudio},
+    {"--vgm",
+     Target::File,
+     "Record every FM register write to FILE as VGM",
+     {".vgm"},
+     false,
+     "",
+     MakeVgm},
+    {"--dro",
+     Target::File,
+     "Record the FM register writes to FILE as DOSBox DRO",
+     {".dro"},
+     false,
+     "",
+     MakeDro},
+    {"--trace", Target::File, "Write the machine trace to FILE", {".trace"}, false, "", MakeTrace},
+    {"--record-keys",
+     Target::File,
+     "Write the run's keys to FILE as a key script that --keys @FILE replays",
+     {".keys"},
+     false,
+     "",
+     MakeKeys},
+    {"--screenshot",
+     Target::FileAtMoment,
+     "PNG of the screen at FILE@WHEN (2.5s, p120), or at the final key wait",
+     {".png"},
+     false,
+     "",
+     MakeScreenshot},
+    {"--frames", Target::Folder, "Every frame as DIR/frame-000000.png", {}, false, "", MakeFrames},
+    {"--video",
+     Target::File,
+     "Record picture and sound to FILE (MP4, needs ffmpeg)",
+     {".mp4"},
+     false,
+     kVideoEncoder,
+     MakeVideo},
+};
+
+}  // namespace
+
+std::string_view OutputType::placeholder() const {
+  switch (target) {
+    case Target::FileAtMoment:
+      return "FILE[@WHEN]";
+    case Target::Folder:
+      return "DIR";
+    case Target::File:
+      break;
+  }
+  return "FILE";
+}
+
+bool OutputType::KnowsExtension(const std::filesystem::path& path) const {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+std::span<const OutputType> OutputTypes() {
+  return kOutputTypes;
+}
+
+const OutputType* OutputByOption(std::string_view option) {
+  for (const OutputType& type : kOutputTypes) {
+    if (type.option == option) {
+      return &type;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace host

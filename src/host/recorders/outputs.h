@@ -1,0 +1,50 @@
+// Every kind of output a run can record, as one table: the command line's options and their
+// help, the hotkeys' recordings and the checks of a request all read it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "host/recorders/recorder.h"
+#include "machine/moment.h"
+
+namespace host {
+
+struct OutputRequest;
+
+struct OutputType {
+  enum class Target {
+    File,          // FILE
+    FileAtMoment,  // FILE or FILE@WHEN, any number of them
+    Folder,        // DIR, a file a frame
+  };
+  std::string_view option;  // "--vgm"
+  Target target;
+  std::string_view records;  // what it records, for --help
+  // The names it is known by, the usual one first (the one hotkey files get); when the
+  // extension chooses the format, a name must end in one of them.
+  std::vector<std::string_view> extensions;
+  bool extension_chooses_format;
+  std::string_view needs_program;  // a program it runs, which must be installed, or ""
+  std::unique_ptr<Recorder> (*make)(const OutputRequest& request, const RecorderContext& context);
+
+  std::string_view placeholder() const;  // "FILE", "FILE[@WHEN]", "DIR"
+  // Whether the name's extension is one this output knows.
+  bool KnowsExtension(const std::filesystem::path& path) const;
+};
+
+struct OutputRequest {
+  const OutputType* type;
+  std::filesystem::path path;           // a file, or the folder of --frames
+  std::optional<machine::Moment> when;  // a screenshot's moment; none: the final key wait
+};
+
+std::span<const OutputType> OutputTypes();
+// The output of that option ("--vgm"), or nothing.
+const OutputType* OutputByOption(std::string_view option);
+
+}  // namespace host

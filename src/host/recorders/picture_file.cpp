@@ -1,0 +1,22 @@
+#include "host/recorders/picture_file.h"
+
+#include <fmt/format.h>
+
+#include "host/picture/png_encoder.h"
+#include "host/recorders/recorder.h"
+
+namespace host {
+
+std::optional<std::string> WritePictureFile(const machine::Frame& frame, int scale,
+                                            const std::filesystem::path& path,
+                                            const SinkOpener& open) {
+  const std::optional<std::string> png = EncodePng(ScaleToCanvas(ComposePicture(frame), scale));
+  if (!png) {
+    return fmt::format("cannot write {}: the PNG encoder failed", path.string());
+  }
+  const std::unique_ptr<ByteSink> sink = open(path);
+  sink->Write(*png);
+  return CommitFile(*sink, path);
+}
+
+}  // namespace host

@@ -1,0 +1,24 @@
+#include "host/recorders/recordings.h"
+
+#include <fmt/format.h>
+
+namespace host {
+
+Recordings::Recordings(const std::vector<OutputRequest>& requests, const RecorderContext& context) {
+  for (const OutputRequest& request : requests) {
+    recorders_.push_back(request.type->make(request, context));
+  }
+}
+
+bool Recordings::Finish(std::uint64_t end_ns) {
+  bool all_written = true;
+  for (const std::unique_ptr<Recorder>& recorder : recorders_) {
+    if (const auto error = recorder->Finish(end_ns)) {
+      fmt::print(stderr, "fmnoise: {}\n", *error);
+      all_written = false;
+    }
+  }
+  return all_written;
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// The plan of one run, whatever front end carries it out: the emulated PC, its keys, what it
+// records and how a person sees and hears it. The command line makes it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/picture/picture.h"
+#include "host/recorders/outputs.h"
+#include "host/run/key_script.h"
+#include "machine/moment.h"
+#include "machine/opl_core.h"
+
+namespace host {
+
+inline constexpr std::uint32_t kDefaultRate = 48'000;
+
+struct RunPlan {
+  // The emulated PC: every cost of its virtual clock divided by speed, and the FM chip's core.
+  double speed = 1.0;
+  const machine::OplCoreType* opl = &machine::DefaultOplCore();
+  // Its keys: a script types them in a headless run, a person in the others. Esc is pressed at
+  // the first of the stop moments that comes (--seconds, --passes).
+  KeyScript keys;
+  std::vector<machine::Moment> stops;
+  // What it records, in the outputs table's order.
+  std::vector<OutputRequest> outputs;
+  std::uint32_t rate = kDefaultRate;  // the host audio rate
+  int scale = kDefaultFileScale;      // the picture files' canvas: scale x 320x240
+  // How a person sees and hears it.
+  bool mute = false;
+  bool fullscreen = false;
+  std::optional<int> window_scale;  // the window: scale x 320x240, else its own default
+};
+
+}  // namespace host

@@ -1,0 +1,45 @@
+#include "host/run/scripted_keyboard.h"
+
+#include <algorithm>
+
+#include "machine/bios_keys.h"
+
+namespace host {
+
+ScriptedKeyboard::ScriptedKeyboard(const KeyScript& script, std::vector<machine::Moment> stops)
+    : stop_(std::move(stops)) {
+  for (const ScriptedKey& k : script.keys) {
+    (k.when.is_pass() ? by_pass_ : timed_).push_back(k);
+  }
+  const auto earlier = [](const ScriptedKey& a, const ScriptedKey& b) {
+    return a.when.at < b.when.at;
+  };
+  std::stable_sort(timed_.begin(), timed_.end(), earlier);
+  std::stable_sort(by_pass_.begin(), by_pass_.end(), earlier);
+}
+
+void ScriptedKeyboard::DeliverKeys(machine::Keyboard& keyboard, const machine::KeyLook& look) {
+  for (; next_timed_ < timed_.size() && timed_[next_timed_].when.at <= look.now_ns; ++next_timed_) {
+    keyboard.Type(timed_[next_timed_].key);  // a full buffer drops it, as the BIOS does
+  }
+  if (look.read == machine::KeyRead::Poll) {
+    for (; next_by_pass_ < by_pass_.size() && by_pass_[next_by_pass_].when.at <= look.polls;
+         ++next_by_pass_) {
+      keyboard.Type(by_pass_[next_by_pass_].key);
+    }
+  }
+  stop_.Press(keyboard, look);
+  if (look.read == machine::KeyRead::Wait && keyboard.empty() && next_timed_ == timed_.size()) {
+    keyboard.Type(*machine::KeyForName("Enter"));
+  }
+}
+
+std::uint64_t ScriptedKeyboard::IdleUntil(std::uint64_t now_ns) {
+  std::uint64_t until = next_timed_ < timed_.size() ? timed_[next_timed_].when.at : now_ns;
+  if (const auto stop_ns = stop_.next_time_ns()) {
+    until = std::min(until, *stop_ns);
+  }
+  return std::max(until, now_ns);
+}
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// The headless front end's typist: types the keys of a key script into the emulated PC.
+//
+// At every key read it first types the timed keys that are due by then, then the keys of the
+// pass whose read it is. A key wait that finds the buffer empty idles until the next timed
+// key; when the script has no timed key left, Enter answers the wait at once. Keys for a pass
+// that never comes are never typed.
+//
+// The stop key (stop_key.h) is pressed like a scripted key, but it is not part of the script:
+// it never keeps the final wait waiting.
+#pragma once
+
+#include <vector>
+
+#include "host/run/key_script.h"
+#include "host/run/stop_key.h"
+#include "machine/host_link.h"
+
+namespace host {
+
+class ScriptedKeyboard final : public machine::KeySource {
+ public:
+  ScriptedKeyboard(const KeyScript& script, std::vector<machine::Moment> stops);
+
+  void DeliverKeys(machine::Keyboard& keyboard, const machine::KeyLook& look) override;
+  std::uint64_t IdleUntil(std::uint64_t now_ns) override;
+
+ private:
+  std::vector<ScriptedKey> timed_;    // by time, stable
+  std::vector<ScriptedKey> by_pass_;  // by pass, stable
+  std::size_t next_timed_ = 0;
+  std::size_t next_by_pass_ = 0;
+  StopKey stop_;
+};
+
+}  // namespace host

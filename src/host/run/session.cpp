@@ -1,0 +1,66 @@
+#include "host/run/session.h"
+
+#include "host/run/version.h"
+#include "program/control/program.h"
+
+namespace host {
+namespace {
+
+machine::PcConfig ConfigFor(const RunPlan& plan) {
+  machine::PcConfig config;
+  config.costs = machine::CostTable::AtSpeed(plan.speed);
+  config.opl = plan.opl;
+  return config;
+}
+
+}  // namespace
+
+Session::Session(const RunPlan& plan, machine::KeySource& keys, machine::Pacer* pacer,
+                 SinkOpener open)
+    : open_(std::move(open)),
+      rate_(plan.rate),
+      scale_(plan.scale),
+      pc_(std::make_unique<machine::EmulatedPc>(ConfigFor(plan), keys, pacer)) {
+  recordings_.emplace(plan.outputs, ContextFor(*this, 0));
+}
+
+void Session::Listen(HostAudioSink& sink) {
+  if (!stream_) {
+    stream_ = std::make_unique<AudioStream>(rate_);
+    pc_->AddAudioObserver(*stream_);
+  }
+  stream_->AddSink(sink);
+}
+
+RecorderContext Session::ContextFor(RunTaps& taps, std::uint64_t start_ns) {
+  return {taps, open_, *pc_, rate_, scale_, kVersionText, start_ns};
+}
+
+void Session::SwitchOff(int exit_status) {
+  switch_off_status_.store(exit_status, std::memory_order_relaxed);
+  pc_->SwitchOff();
+}
+
+int Session::Run() {
+  control::Program program(*pc_);
+  try {
+    program.Run();
+  } catch (const machine::ProgramEnded& end) {
+    program_ended_ = true;
+    return end.exit_status;
+  } catch (const machine::PoweredOff&) {
+    pc_->DeliverAudio();
+  }
+  return switch_off_status_.load(std::memory_order_relaxed);
+}
+
+int Session::Finish(int status) {
+  const std::uint64_t end_ns = pc_->clock().now_ns();
+  if (stream_) {
+    stream_->Finish(end_ns);
+  }
+  const bool written = recordings_->Finish(end_ns);
+  return !written && status == kExitOk ? kExitFailure : status;
+}
+
+}  // namespace host

@@ -1,0 +1,68 @@
+// The window's hotkey recordings: Ctrl+F6 starts and stops an audio recording, Ctrl+F7 a VGM
+// capture, each made by the outputs table's own recorder to the next free fmnoise-NNNN name in
+// the current folder. The requests come from the window's thread and are carried out on the
+// PC's, at the start of a frame.
+//
+// Such a recording starts and stops while the run goes on, so it listens through this object,
+// which forwards what it hears while the recording runs: register writes and sound, all that
+// the audio and VGM recorders listen to.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "host/recorders/outputs.h"
+#include "host/run/session.h"
+
+namespace host {
+
+// A name in the current folder, numbered past what exists there: fmnoise-0000.png, ...
+// (extension with its dot).
+std::filesystem::path NextFreeName(std::string_view extension);
+
+// One output that a hotkey toggles, and what it says when it starts.
+struct HotkeyOutput {
+  std::string_view option;    // the output's option in the outputs table
+  std::string_view starting;  // "recording the sound to"
+};
+
+class HotkeyRecordings final : public machine::FrameObserver,
+                               public machine::FmWriteObserver,
+                               public HostAudioSink {
+ public:
+  HotkeyRecordings(Session& session, std::initializer_list<HotkeyOutput> outputs);
+
+  // From the window's thread: starts or stops the recording of that option.
+  void Toggle(std::string_view option);
+
+  void FrameStarted(const machine::Frame& frame) override;
+  void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override;
+  void HostAudio(std::span<const std::int16_t> samples) override;
+  // The run is over: whatever records is completed.
+  void Finish(std::uint64_t end_ns);
+
+ private:
+  struct Toggled final : RunTaps {
+    Toggled(const OutputType& type, std::string_view starting) : type(type), starting(starting) {}
+    void Listen(machine::OperationObserver&) override {}
+    void Listen(machine::FrameObserver&) override {}
+    void Listen(machine::FmWriteObserver& observer) override { writes = &observer; }
+    void Listen(HostAudioSink& sink) override { sound = &sink; }
+    void Stop(std::uint64_t end_ns);
+
+    const OutputType& type;
+    std::string_view starting;
+    std::atomic<bool> requested = false;
+    std::unique_ptr<Recorder> recorder;
+    machine::FmWriteObserver* writes = nullptr;
+    HostAudioSink* sound = nullptr;
+  };
+
+  Session& session_;
+  std::vector<std::unique_ptr<Toggled>> toggled_;
+};
+
+}  // namespace host

@@ -1,0 +1,92 @@
+#include "host/window/sdl_keys.h"
+
+#include <array>
+
+#include "machine/bios_keys.h"
+
+namespace host {
+namespace {
+
+struct NamedSdlKey {
+  SDL_Keycode sdl;
+  const char* name;
+};
+
+constexpr std::array<NamedSdlKey, 27> kNamed{{
+    {SDLK_ESCAPE, "Esc"},
+    {SDLK_RETURN, "Enter"},
+    {SDLK_KP_ENTER, "Enter"},
+    {SDLK_TAB, "Tab"},
+    {SDLK_BACKSPACE, "Backspace"},
+    {SDLK_UP, "Up"},
+    {SDLK_DOWN, "Down"},
+    {SDLK_LEFT, "Left"},
+    {SDLK_RIGHT, "Right"},
+    {SDLK_HOME, "Home"},
+    {SDLK_END, "End"},
+    {SDLK_PAGEUP, "PgUp"},
+    {SDLK_PAGEDOWN, "PgDn"},
+    {SDLK_INSERT, "Ins"},
+    {SDLK_DELETE, "Del"},
+    {SDLK_F1, "F1"},
+    {SDLK_F2, "F2"},
+    {SDLK_F3, "F3"},
+    {SDLK_F4, "F4"},
+    {SDLK_F5, "F5"},
+    {SDLK_F6, "F6"},
+    {SDLK_F7, "F7"},
+    {SDLK_F8, "F8"},
+    {SDLK_F9, "F9"},
+    {SDLK_F10, "F10"},
+    {SDLK_F11, "F11"},
+    {SDLK_F12, "F12"},
+}};
+
+bool Ctrl(const SDL_KeyboardEvent& event) {
+  return (event.keysym.mod & KMOD_CTRL) != 0;
+}
+bool Alt(const SDL_KeyboardEvent& event) {
+  return (event.keysym.mod & KMOD_ALT) != 0;
+}
+
+}  // namespace
+
+std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event) {
+  const SDL_Keycode key = event.keysym.sym;
+  if (Alt(event) && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
+    return Hotkey::FullScreen;
+  }
+  if (Ctrl(event) && key == SDLK_F5) {
+    return Hotkey::Screenshot;
+  }
+  if (Ctrl(event) && key == SDLK_F6) {
+    return Hotkey::AudioRecording;
+  }
+  if (Ctrl(event) && key == SDLK_F7) {
+    return Hotkey::VgmCapture;
+  }
+  if (Alt(event) && key == SDLK_PAUSE) {
+    return Hotkey::Pause;
+  }
+  return std::nullopt;
+}
+
+std::optional<machine::BiosKey> KeyForKeyDown(const SDL_KeyboardEvent& event) {
+  const SDL_Keycode key = event.keysym.sym;
+  if (Ctrl(event) && key == SDLK_PAUSE) {
+    return machine::KeyForName("Ctrl-Break");
+  }
+  // Ctrl and a letter: the letter's control code (Ctrl-C is 03) with the letter's scan code.
+  if (Ctrl(event) && key >= SDLK_a && key <= SDLK_z) {
+    const auto letter = machine::KeyForCharacter(static_cast<char>(key));
+    return machine::BiosKey{static_cast<std::uint8_t>(key - SDLK_a + 1), letter->scan};
+  }
+  for (const NamedSdlKey& named : kNamed) {
+    if (named.sdl == key) {
+      return machine::KeyForName(named.name);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace host
