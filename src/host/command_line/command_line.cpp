@@ -164,7 +164,8 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs) {
         !std::filesystem::is_regular_file(output.path, error)) {
       continue;
     }
-    const std::filesystem::path file = std::filesystem::weakly_canonical(output.path, error);
+    const std::filesystem::path file =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(output.path, error), error);
     for (const auto& [other, other_file] : files) {
       if (other_file == file) {
         throw Refusal{fmt::format("{} {}: the same file as {}", output.type->option,

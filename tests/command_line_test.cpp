@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "host/command_line/command_line.h"
+#include "host/recorders/outputs.h"
+#include "machine/opl_core.h"
+
+namespace {
+
+using host::ReadCommandLine;
+using machine::Moment;
+
+TEST(CommandLine, OneLineBecomesOnePlan) {
+  const host::CommandLine line = ReadCommandLine(
+      {"--headless", "--seconds",    "2.5",   "--passes",     "40",       "--speed",
+       "2",          "--opl",        "mame",  "--rate",       "44100",    "--scale",
+       "2",          "--keys",       "p1:K",  "--screenshot", "s.png@p3", "--vgm",
+       "v.vgm",      "--screenshot", "t.png", "--audio",      "a.WAV",    "--mute"});
+  ASSERT_FALSE(line.exit_status) << line.message;
+  EXPECT_EQ(line.front_end->option, "--headless");
+  const host::RunPlan& plan = line.plan;
+  EXPECT_EQ(plan.stops, (std::vector{Moment::Time(2'500'000'000), Moment::Pass(40)}));
+  EXPECT_EQ(plan.speed, 2.0);
+  EXPECT_EQ(plan.opl, machine::OplCoreByName("mame"));
+  EXPECT_EQ(plan.rate, 44'100u);
+  EXPECT_EQ(plan.scale, 2);
+  EXPECT_EQ(plan.window_scale, 2);
+  EXPECT_TRUE(plan.mute);
+  ASSERT_EQ(plan.keys.keys.size(), 1u);
+  EXPECT_EQ(plan.keys.keys[0].when, Moment::Pass(1));
+  // The outputs come in the table's order, screenshots in the order given.
+  ASSERT_EQ(plan.outputs.size(), 4u);
+  const struct {
+    const char* option;
+    const char* path;
+    std::optional<Moment> when;
+  } expected[] = {{"--audio", "a.WAV", {}},
+                  {"--vgm", "v.vgm", {}},
+                  {"--screenshot", "s.png", Moment::Pass(3)},
+                  {"--screenshot", "t.png", {}}};
+  for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
+    EXPECT_EQ(plan.outputs[i].type, host::OutputByOption(expected[i].option)) << i;
+    EXPECT_EQ(plan.outputs[i].path, expected[i].path) << i;
+    EXPECT_EQ(plan.outputs[i].when, expected[i].when) << i;
+  }
+}
+
+TEST(CommandLine, TheDefaultsNeedNoOption) {
+  const host::CommandLine line = ReadCommandLine({"--headless"});
+  ASSERT_FALSE(line.exit_status) << line.message;
+  EXPECT_TRUE(line.plan.stops.empty());  // the headless front end adds its 10 s
+  EXPECT_EQ(line.plan.opl, &machine::DefaultOplCore());
+  EXPECT_EQ(line.plan.rate, host::kDefaultRate);
+  EXPECT_EQ(line.plan.scale, host::kDefaultFileScale);
+  EXPECT_FALSE(line.plan.window_scale);
+  EXPECT_TRUE(line.plan.outputs.empty());
+}
+
+TEST(CommandLine, HelpNamesEveryCoreOutputAndFrontEndWithItsPlaceholder) {
+  const host::CommandLine line = ReadCommandLine({"--help"});
+  ASSERT_EQ(line.exit_status, 0);
+  for (const char* placeholder : {"--seconds SECONDS", "--passes N", "--keys SCRIPT", "--speed X",
+                                  "--opl CORE", "--rate HZ", "--scale N"}) {
+    EXPECT_NE(line.message.find(placeholder), std::string::npos) << placeholder;
+  }
+  for (const host::OutputType& type : host::OutputTypes()) {
+    const std::string option = std::string(type.option) + " " + std::string(type.placeholder());
+    EXPECT_NE(line.message.find(option), std::string::npos) << option;
+    EXPECT_NE(line.message.find(type.records), std::string::npos) << type.records;
+  }
+  for (const machine::OplCoreType& core : machine::OplCoreTypes()) {
+    EXPECT_NE(line.message.find(core.description), std::string::npos) << core.name;
+  }
+  for (const host::FrontEnd& front_end : host::FrontEnds()) {
+    EXPECT_NE(line.message.find(front_end.option), std::string::npos) << front_end.option;
+  }
+  EXPECT_EQ(line.message.find("TEXT"), std::string::npos) << line.message;
+}
+
+TEST(CommandLine, EveryCoreOfTheTableIsTakenAndAnUnknownOneListsThemAll) {
+  std::string names;
+  for (const machine::OplCoreType& core : machine::OplCoreTypes()) {
+    const host::CommandLine line = ReadCommandLine({"--headless", "--opl", std::string(core.name)});
+    EXPECT_EQ(line.plan.opl, &core);
+    names += (names.empty() ? "" : ", ") + std::string(core.name);
+  }
+  EXPECT_EQ(ReadCommandLine({"--headless", "--opl", "ymf262"}).message,
+            "--opl ymf262: not an emulator core (" + names + ")");
+}
+
+TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--speed", "0"}, "--speed 0: not a number greater than 0"},
+      {{"--speed", "inf"}, "--speed inf: not a number greater than 0"},
+      {{"--seconds", "p5"}, "--seconds p5: not a time in seconds (30, 2.5, 300ms)"},
+      {{"--passes", "0"}, "--passes 0: not a pass number of 1 or more"},
+      {{"--rate", "48k"}, "--rate 48k: not a sample rate from 8000 to 192000 Hz"},
+      {{"--scale", "17"}, "--scale 17: not a whole number from 1 to 16"},
+      {{"--keys", "p1:Nope"}, "--keys: item 1 'p1:Nope': unknown key 'Nope'"},
+      {{"--audio", "a.mp3"}, "--audio a.mp3: the name must end in .wav, .flac or .ogg"},
+      {{"--trace", "no-such-folder/t.trace"},
+       "--trace no-such-folder/t.trace: the folder no-such-folder does not exist"},
+      {{"--vgm", "x.vgm", "--dro", "./x.vgm"}, "--dro ./x.vgm: the same file as --vgm"},
+      {{"--screenshot", "s.png@p0"},
+       "--screenshot s.png@p0: pass 0 reads no key (the first key read is p1)"},
+      {{"--window", "--headless"}, "--window, --terminal and --headless: choose one front end"},
+      {{"--terminal", "--keys", "p1:K"},
+       "--keys: a key script drives headless runs (add --headless)"},
+  };
+  for (const auto& [args, message] : cases) {
+    const host::CommandLine line = ReadCommandLine(args);
+    EXPECT_EQ(line.exit_status, 2) << args[0];
+    EXPECT_EQ(line.message, message);
+  }
+}
+
+}  // namespace
