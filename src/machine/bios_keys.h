@@ -1,4 +1,9 @@
 // The keys of a US-layout PC keyboard as the BIOS reports them: character code and scan code.
+//
+// Sources: IBM, "Personal Computer AT Technical Reference" (scan code set 1, the BIOS's
+// character codes, Ctrl-Break's zero word: documented). F11 and F12 (0x85, 0x86) are the
+// enhanced keyboard's codes as INT 16h function 10h gives them (documented); that the plain
+// read gives them too is assumed, as many BIOSes do.
 #pragma once
 
 #include <optional>

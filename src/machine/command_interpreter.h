@@ -2,6 +2,10 @@
 //
 // It knows one external command, VGA13, which switches the display to 320x200 with 256 colours
 // through the BIOS; every other command gets DOS's answer on the console.
+//
+// Source: MS-DOS's COMMAND.COM ("/C" and its answer to an unknown command: documented in the
+// MS-DOS manuals). VGA13 stands for a small utility of the time; that it only sets mode 13h
+// through the BIOS is assumed.
 #pragma once
 
 #include <string_view>

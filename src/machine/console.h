@@ -2,6 +2,9 @@
 //
 // Row 24 is where programs of the time showed their function-key labels; console output never
 // writes there, and scrolling moves only rows 1..23 up.
+//
+// Source: none outside the program's own behaviour: the window, the fit and wrap rules and
+// the scroll are assumed to be those of the console the program was written for.
 #pragma once
 
 #include <string_view>

@@ -2,6 +2,11 @@
 //
 // Port 0x3C8 takes the entry index for writing; port 0x3C9 then takes red, green and blue in
 // turn, and after blue moves on to the next entry. Only the low 6 bits of a level count.
+//
+// Sources: IBM, "Personal System/2 Hardware Interface Technical Reference", its VGA chapters (the
+// DAC, its ports and 6-bit levels, the attribute controller's mapping of the 16 text colours:
+// documented); the mode 13h table is the video BIOS's as published (data/vga-default-palette.csv:
+// documented). Reads of the DAC are not modelled.
 #pragma once
 
 #include <array>

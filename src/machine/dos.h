@@ -2,6 +2,11 @@
 //
 // Nothing here starts a host process or reads the host's environment: the interpreter named by
 // COMSPEC is the built-in one of command_interpreter.h, found on the emulated disk.
+//
+// Sources: Microsoft, "MS-DOS Programmer's Reference" (the environment block, EXEC's error
+// codes of INT 21h function 4Bh, the critical-error codes of INT 24h: documented). The error
+// numbers each failure stops the program with are those of the program's language run-time
+// (documented in its manuals); the emulated disk's drives are assumed.
 #pragma once
 
 #include <optional>

@@ -11,6 +11,12 @@
 // The chip sounds on the virtual clock, sample by sample: sample n covers the time
 // [n, n+1) / 49716 s, and a register write takes effect at the sample its time falls in. Before
 // a write reaches the emulator core, the core renders every sample before that one.
+//
+// Sources: the status bits and the one sample per 72 master clocks are documented in Yamaha's
+// "YM3812 Application Manual". That the low bits read 0x06 on a YM3812 is documented only by
+// the programming guides of the time (their OPL2/OPL3 tell reads them: 0 on an OPL3), not
+// measured here. A write taking effect within its own sample is assumed: a real chip latches
+// it within a few master clocks, far less than a sample.
 #pragma once
 
 #include <array>

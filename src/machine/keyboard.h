@@ -4,6 +4,9 @@
 // character (arrows, function keys, Home, Ins, ...) carry character code 0. The BIOS keeps
 // them in a 16-word ring whose one free slot tells full from empty, so 15 keys fit; a key typed
 // into a full buffer is dropped (a real BIOS beeps).
+//
+// Source: IBM, "Personal Computer AT Technical Reference", its BIOS listing (the buffer at
+// 0040:001E, its 16 words and the beep: documented).
 #pragma once
 
 #include <array>

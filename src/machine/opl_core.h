@@ -9,7 +9,9 @@
 
 namespace machine {
 
-inline constexpr std::uint64_t kOplClockHz = 3'579'545;  // the AdLib's crystal, NTSC colour burst
+// The AdLib's own crystal, the NTSC colour burst frequency (documented by the card's makers and
+// every clone since).
+inline constexpr std::uint64_t kOplClockHz = 3'579'545;
 inline constexpr std::uint64_t kOplSampleRate = 49'716;  // one sample per 72 clocks
 
 class OplCore {

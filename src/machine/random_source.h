@@ -1,4 +1,8 @@
 // The PC's pseudo-random source: one sequence from a fixed start state, the same in every run.
+//
+// Source: Steele, Lea and Flood, "Fast Splittable Pseudorandom Number Generators" (2014), for
+// SplitMix64 (documented). The generator and its start state are chosen, not the PC's: the
+// program needs only one fixed sequence of draws in [0, 1).
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,11 @@
 // 70.086 frames a second. Of each frame's lines, 400 are active display, 12 front porch, 2 the
 // vertical sync pulse and 35 back porch; frame k's active display starts k / 70.086 s after
 // power-on.
+//
+// Source: IBM, "Personal System/2 Hardware Interface Technical Reference", its VGA chapters (a
+// 25.175 MHz dot clock and 800 dots a line, so 31.778 us a line; the 400-line timing of 449 lines
+// with its porches and sync: documented). That the emulated PC's first frame starts at power-on is
+// assumed.
 #pragma once
 
 #include <cstdint>

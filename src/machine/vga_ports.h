@@ -1,6 +1,7 @@
 // The VGA's ports that a program of mode 13h uses: the DAC's palette and the raster's status.
 //
-// Source: IBM, "VGA Technical Reference" (port numbers and the status bit: documented).
+// Source: IBM, "Personal System/2 Hardware Interface Technical Reference", its VGA chapters (port
+// numbers and the status bit: documented).
 //
 //   port  write                          read
 //   3C8   DAC entry index for writing    -

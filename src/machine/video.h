@@ -1,6 +1,10 @@
 // The VGA as the BIOS sets it up: the display mode, the 80x25 text memory with its cursor, the
 // 64 KiB graphics window at segment 0xA000, the DAC at ports 0x3C8/0x3C9, and the input status
 // port 0x3DA, whose bit 3 is set while the vertical sync pulse is on.
+//
+// Sources: IBM, "Personal System/2 and Personal Computer BIOS Interface Technical Reference" (INT
+// 10h mode numbers, the mode set's clearing of the screen, cursor home: documented); that a mode
+// set leaves the memory of the other kind of mode as it was is assumed.
 #pragma once
 
 #include <array>

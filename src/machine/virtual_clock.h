@@ -4,6 +4,9 @@
 // each machine operation costs a fixed amount from the cost table, and the FM settle loop a
 // fixed amount per pass. The defaults model a PC of the late 1980s; --speed X divides every
 // cost by X (each cost rounded once to the nearest nanosecond).
+//
+// Source: none measured. The costs are assumed: they are chosen to give a main-loop pass of
+// about 1.6 ms, as a compiled program of the time on a PC AT-class machine would take.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,10 @@
 // the data port 0x389, each followed by the settle pause that the chip needs before its next
 // access (at least 3.3 us after the address and 23 us after the data on a YM3812; the program
 // uses one uncalibrated loop for both). The registers are write-only, so a "read" of one gives 0.
+//
+// Sources: the waits are the YM3812's 12 and 84 master clocks after an address and a data
+// write (Yamaha, "YM3812 Application Manual"; Jeffrey S. Lee, "Programming the AdLib/Sound
+// Blaster FM Music Chips": documented).
 #pragma once
 
 #include "machine/machine.h"
