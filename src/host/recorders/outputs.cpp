@@ -35,21 +35,12 @@ std::unique_ptr<Recorder> MakeVgm(const OutputRequest& request, const RecorderCo
   return recorder;
 }
 
-std::unique_ptr<Recorder> MakeDro(const OutputRequest& request, const RecorderContext& context) {
-  auto recorder = std::make_unique<DroWriter>(request.path, context.open(request.path));
-  context.taps.Listen(static_cast<machine::FmWriteObserver&>(*recorder));
-  return recorder;
-}
-
-std::unique_ptr<Recorder> MakeTrace(const OutputRequest& request, const RecorderContext& context) {
-  auto recorder = std::make_unique<TraceWriter>(request.path, context.open(request.path));
-  context.taps.Listen(static_cast<machine::OperationObserver&>(*recorder));
-  return recorder;
-}
-
-std::unique_ptr<Recorder> MakeKeys(const OutputRequest& request, const RecorderContext& context) {
-  auto recorder = std::make_unique<KeyRecorder>(request.path, context.open(request.path));
-  context.taps.Listen(static_cast<machine::OperationObserver&>(*recorder));
+// A recorder of one file that listens to one kind of event.
+template <typename Writer, typename Listener>
+std::unique_ptr<Recorder> MakeFileWriter(const OutputRequest& request,
+                                         const RecorderContext& context) {
+  auto recorder = std::make_unique<Writer>(request.path, context.open(request.path));
+  context.taps.Listen(static_cast<Listener&>(*recorder));
   return recorder;
 }
 
@@ -70,50 +61,62 @@ using Target = OutputType::Target;
 
 // In the order of the help text; a run's recordings are completed in this order too.
 const std::vector<OutputType> kOutputTypes = {
-    {"--audio",
-     Target::File,
-     "Record the sound to FILE (.wav, .flac or .ogg)",
-     {".wav", ".flac", ".ogg"},
-     true,
-     "",
-     MakeAudio},
-    {"--vgm",
-     Target::File,
-     "Record every FM register write to FILE as VGM",
-     {".vgm"},
-     false,
-     "",
-     MakeVgm},
-    {"--dro",
-     Target::File,
-     "Record the FM register writes to FILE as DOSBox DRO",
-     {".dro"},
-     false,
-     "",
-     MakeDro},
-    {"--trace", Target::File, "Write the machine trace to FILE", {".trace"}, false, "", MakeTrace},
-    {"--record-keys",
-     Target::File,
-     "Write the run's keys to FILE as a key script that --keys @FILE replays",
-     {".keys"},
-     false,
-     "",
-     MakeKeys},
-    {"--screenshot",
-     Target::FileAtMoment,
-     "PNG of the screen at FILE@WHEN (2.5s, p120), or at the final key wait",
-     {".png"},
-     false,
-     "",
-     MakeScreenshot},
-    {"--frames", Target::Folder, "Every frame as DIR/frame-000000.png", {}, false, "", MakeFrames},
-    {"--video",
-     Target::File,
-     "Record picture and sound to FILE (MP4, needs ffmpeg)",
-     {".mp4"},
-     false,
-     kVideoEncoder,
-     MakeVideo},
+    {.option = "--audio",
+     .target = Target::File,
+     .records = "Record the sound to FILE (.wav, .flac or .ogg)",
+     .extensions = {".wav", ".flac", ".ogg"},
+     .extension_chooses_format = true,
+     .needs_program = "",
+     .make = MakeAudio},
+    {.option = "--vgm",
+     .target = Target::File,
+     .records = "Record every FM register write to FILE as VGM",
+     .extensions = {".vgm"},
+     .extension_chooses_format = false,
+     .needs_program = "",
+     .make = MakeVgm},
+    {.option = "--dro",
+     .target = Target::File,
+     .records = "Record the FM register writes to FILE as DOSBox DRO",
+     .extensions = {".dro"},
+     .extension_chooses_format = false,
+     .needs_program = "",
+     .make = MakeFileWriter<DroWriter, machine::FmWriteObserver>},
+    {.option = "--trace",
+     .target = Target::File,
+     .records = "Write the machine trace to FILE",
+     .extensions = {".trace"},
+     .extension_chooses_format = false,
+     .needs_program = "",
+     .make = MakeFileWriter<TraceWriter, machine::OperationObserver>},
+    {.option = "--record-keys",
+     .target = Target::File,
+     .records = "Write the run's keys to FILE as a key script that --keys @FILE replays",
+     .extensions = {".keys"},
+     .extension_chooses_format = false,
+     .needs_program = "",
+     .make = MakeFileWriter<KeyRecorder, machine::OperationObserver>},
+    {.option = "--screenshot",
+     .target = Target::FileAtMoment,
+     .records = "PNG of the screen at FILE@WHEN (2.5s, p120), or at the final key wait",
+     .extensions = {".png"},
+     .extension_chooses_format = false,
+     .needs_program = "",
+     .make = MakeScreenshot},
+    {.option = "--frames",
+     .target = Target::Folder,
+     .records = "Every frame as DIR/frame-000000.png",
+     .extensions = {},
+     .extension_chooses_format = false,
+     .needs_program = "",
+     .make = MakeFrames},
+    {.option = "--video",
+     .target = Target::File,
+     .records = "Record picture and sound to FILE (MP4, needs ffmpeg)",
+     .extensions = {".mp4"},
+     .extension_chooses_format = false,
+     .needs_program = kVideoEncoder,
+     .make = MakeVideo},
 };
 
 }  // namespace
