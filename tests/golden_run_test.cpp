@@ -43,7 +43,7 @@ const GoldenRun kGoldenRuns[] = {
      {"--seconds", "6", "--keys", "1s:K,2s:P,2.5s:k,3s:Enter,p2000:P,p2100:Up", "--screenshot",
       "$/s.png@1.2s"},
      {
-         {"a.wav", "cf6fafc79eb5ddff977e613af67936ea574a3736a2c82039de12f966c6d14d55"},
+         {"a.wav", "ebe2d9cb47ff805ec5d16af180584e86a88bf45f88ee09f37b1794ad979feb35"},
          {"d.dro", "b7bdf33c46de555a1fe2e17e9bded1ac5a67e467eb332d1056121cf1f5c5e576"},
          {"help.png", "70722710737e5c46bd06ffb980ac0ed756afff89368bec5bce1a3682ddae40b0"},
          {"k.txt", "a145a1d2986161772f8c745b55a749e9a97d0182a59d377c658c362f335b6d64"},
@@ -56,7 +56,7 @@ const GoldenRun kGoldenRuns[] = {
      {"--opl", "mame", "--speed", "2.5", "--passes", "1500", "--rate", "44100", "--scale", "2",
       "--keys", "p10:K,p700:k", "--screenshot", "$/s.png@p300"},
      {
-         {"a.wav", "e87d40790ee23db171a0d96869cc595d83ebeecd6b3334fd0aa0cd0ff3a16d55"},
+         {"a.wav", "bca25842f701452e1bca4d029f8b01fb53646b0d07640458d08dde86e718e43c"},
          {"d.dro", "19e0a5bfe7d9cf327429064f12d101280fcbe0eff5f89f07a7f32dfdd9e6087f"},
          {"help.png", "963bd6724c435b90f3ad37e15784e8041569d635f35f1f7d6c52ece5075cd838"},
          {"k.txt", "c3c03d1b3a6bbebea17194dfe57982eff4e974d2bd74532e7775448a99d277c2"},
@@ -69,7 +69,7 @@ const GoldenRun kGoldenRuns[] = {
      {"--opl", "woody", "--rate", "22050", "--keys", "p50:Esc,3.5s:Space", "--screenshot",
       "$/s.png@3.3s"},
      {
-         {"a.wav", "5e808e53a1905af926ec064585bb7972c429d684cf0fe4090c275ea9ddfa5afd"},
+         {"a.wav", "91e458d0a4dba6f141bd75a4938a88e6ca836f01fb6b7beef886434d78b1b4b0"},
          {"d.dro", "5a80c7b57149d1b38bd5b5af2b704993b00a33be91d6b86ff42331a43e2442ae"},
          {"help.png", "821adfa5e170c85af940cdb42ec1c4bb1950806142c25bae206c4803636a79d1"},
          {"k.txt", "3cc7bc83efb179e3721f6e0900e2a153a64174995a23ef54efdbd3436aceddfd"},

@@ -11,9 +11,6 @@ std::optional<int> AudioFileRecorder::FormatFor(const std::filesystem::path& pat
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".wav") {
-    return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  }
   if (extension == ".flac") {
     return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
   }
@@ -63,7 +60,7 @@ AudioFileRecorder::AudioFileRecorder(const std::filesystem::path& path,
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
   info.channels = 1;
-  info.format = FormatFor(path).value_or(SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  info.format = FormatFor(path).value_or(SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
   file_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
   if (file_ == nullptr) {
@@ -87,7 +84,7 @@ void AudioFileRecorder::HostAudio(std::span<const std::int16_t> samples) {
   }
 }
 
-std::optional<std::string> AudioFileRecorder::Commit() {
+std::optional<std::string> AudioFileRecorder::Finish(std::uint64_t) {
   if (file_ != nullptr) {
     if (const int status = sf_close(file_); status != 0 && !error_) {
       error_ = sf_error_number(status);
@@ -96,16 +93,9 @@ std::optional<std::string> AudioFileRecorder::Commit() {
   }
   if (error_) {
     sink_.reset();  // dropped: nothing under its name
-    return error_;
+    return fmt::format("cannot write {}: {}", path_.string(), *error_);
   }
-  return sink_->Commit();
-}
-
-std::optional<std::string> AudioFileRecorder::Finish(std::uint64_t) {
-  if (const auto error = Commit()) {
-    return fmt::format("cannot write {}: {}", path_.string(), *error);
-  }
-  return std::nullopt;
+  return CommitFile(*sink_, path_);
 }
 
 }  // namespace host

@@ -1,5 +1,5 @@
-// --audio FILE: the run's audio stream as a mono sound file at the host rate, through
-// libsndfile, in the format its extension names: .wav (16-bit PCM), .flac, .ogg (Vorbis).
+// --audio FILE.flac or FILE.ogg: the run's audio stream as a mono FLAC (16-bit) or Ogg Vorbis
+// file at the host rate, through libsndfile. WAV files are our own (wav_writer.h).
 #pragma once
 
 #include <sndfile.h>
@@ -17,7 +17,7 @@ namespace host {
 
 class AudioFileRecorder final : public Recorder, public HostAudioSink {
  public:
-  // The libsndfile format for a file name, by its extension; nothing when it names none.
+  // The libsndfile format for a file name, by its extension; nothing when it names neither.
   static std::optional<int> FormatFor(const std::filesystem::path& path);
 
   AudioFileRecorder(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink,
@@ -28,8 +28,6 @@ class AudioFileRecorder final : public Recorder, public HostAudioSink {
 
   void HostAudio(std::span<const std::int16_t> samples) override;
   std::optional<std::string> Finish(std::uint64_t end_ns) override;
-  // Closes the file; gives the reason when it cannot be written.
-  std::optional<std::string> Commit();
 
  private:
   // libsndfile writes through these into the sink.

@@ -85,8 +85,8 @@ std::optional<std::string> DroWriter::Finish(std::uint64_t end_ns) {
   DelayUntil(std::max(ms_, machine::SampleAt(end_ns, kMsPerSecond)));
   file_->Write(buffer_);
   buffer_.clear();
-  file_->WriteAt(kPairsField, Le32(static_cast<std::uint32_t>(pairs_)) +
-                                 Le32(static_cast<std::uint32_t>(ms_)));
+  file_->WriteAt(kPairsField,
+                 Le32(static_cast<std::uint32_t>(pairs_)) + Le32(static_cast<std::uint32_t>(ms_)));
   return CommitFile(*file_, path_);
 }
 

@@ -11,15 +11,24 @@
 #include "host/recorders/trace_writer.h"
 #include "host/recorders/vgm_writer.h"
 #include "host/recorders/video_recorder.h"
+#include "host/recorders/wav_writer.h"
 
 namespace host {
 namespace {
 
-std::unique_ptr<Recorder> MakeAudio(const OutputRequest& request, const RecorderContext& context) {
-  auto recorder =
-      std::make_unique<AudioFileRecorder>(request.path, context.open(request.path), context.rate);
+template <typename Writer>
+std::unique_ptr<Recorder> MakeSoundFile(const OutputRequest& request,
+                                        const RecorderContext& context) {
+  auto recorder = std::make_unique<Writer>(request.path, context.open(request.path), context.rate);
   context.taps.Listen(static_cast<HostAudioSink&>(*recorder));
   return recorder;
+}
+
+// WAV is our own; FLAC and Ogg Vorbis come from libsndfile.
+std::unique_ptr<Recorder> MakeAudio(const OutputRequest& request, const RecorderContext& context) {
+  return AudioFileRecorder::FormatFor(request.path)
+             ? MakeSoundFile<AudioFileRecorder>(request, context)
+             : MakeSoundFile<WavWriter>(request, context);
 }
 
 std::unique_ptr<Recorder> MakeVgm(const OutputRequest& request, const RecorderContext& context) {

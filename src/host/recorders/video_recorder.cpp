@@ -31,8 +31,7 @@ VideoRecorder::VideoRecorder(const std::filesystem::path& path, const RecorderCo
       picture_(std::filesystem::path(output_.temp_path()).concat(".h264.mp4")),
       sound_path_(std::filesystem::path(output_.temp_path()).concat(".wav")),
       scale_(context.scale) {
-  sound_ =
-      std::make_unique<AudioFileRecorder>(sound_path_, context.open(sound_path_), context.rate);
+  sound_ = std::make_unique<WavWriter>(sound_path_, context.open(sound_path_), context.rate);
   const std::string size =
       fmt::format("{}x{}", scale_ * kCanvasUnitWidth, scale_ * kCanvasUnitHeight);
   encoder_ =
@@ -77,8 +76,8 @@ std::optional<std::string> VideoRecorder::Finish(std::uint64_t) {
   if (!encoder_->Wait()) {
     Fail("ffmpeg could not encode the picture");
   }
-  if (const auto error = sound_->Commit()) {
-    Fail("the sound: " + *error);
+  if (const auto error = sound_->Finish(0)) {
+    Fail(*error);
   }
   if (!error_) {
     const auto muxer = StartFfmpeg(

@@ -13,8 +13,8 @@
 
 #include "host/platform/child_process.h"
 #include "host/platform/pending_file.h"
-#include "host/recorders/audio_file_recorder.h"
 #include "host/recorders/recorder.h"
+#include "host/recorders/wav_writer.h"
 #include "machine/frame.h"
 
 namespace host {
@@ -39,7 +39,7 @@ class VideoRecorder final : public Recorder, public machine::FrameObserver, publ
   PendingFile output_;
   PendingFile picture_;  // the H.264 stream alone
   std::filesystem::path sound_path_;
-  std::unique_ptr<AudioFileRecorder> sound_;
+  std::unique_ptr<WavWriter> sound_;
   int scale_;
   std::unique_ptr<ChildProcess> encoder_;
   std::optional<std::string> error_;
