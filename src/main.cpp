@@ -1,22 +1,25 @@
 // fmnoise: the command line read into a plan, carried out by the front end it names.
-#include <fmt/format.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/command_line/command_line.h"
+#include "host/platform/messages.h"
+#include "host/platform/standard_output.h"
 #include "host/run/exit_status.h"
 
 int main(int argc, char** argv) {
   const host::CommandLine line = host::ReadCommandLine({argv + 1, argv + argc});
-  if (line.exit_status) {
-    if (*line.exit_status == host::kExitOk) {
-      fmt::print("{}", line.message);
-    } else {
-      fmt::print(stderr, "fmnoise: {}\n", line.message);
-    }
+  if (!line.exit_status) {
+    return line.front_end->run(line.plan);
+  }
+  if (*line.exit_status != host::kExitOk) {
+    host::Say(line.message);
     return *line.exit_status;
   }
-  return line.front_end->run(line.plan);
+  // --help and --version: their text is an output like any other.
+  if (const auto error = host::WriteStandardOutput(line.message)) {
+    host::Say("cannot write to standard output: " + *error);
+    return host::kExitFailure;
+  }
+  return host::kExitOk;
 }

@@ -89,8 +89,9 @@ TEST(CommandLine, EveryCoreOfTheTableIsTakenAndAnUnknownOneListsThemAll) {
 
 TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--speed", "0"}, "--speed 0: not a number greater than 0"},
-      {{"--speed", "inf"}, "--speed inf: not a number greater than 0"},
+      {{"--speed", "0"}, "--speed 0: not a speed from 0.001 to 1000"},
+      {{"--speed", "inf"}, "--speed inf: not a speed from 0.001 to 1000"},
+      {{"--speed", "2000"}, "--speed 2000: not a speed from 0.001 to 1000"},
       {{"--seconds", "p5"}, "--seconds p5: not a time in seconds (30, 2.5, 300ms)"},
       {{"--passes", "0"}, "--passes 0: not a pass number of 1 or more"},
       {{"--rate", "48k"}, "--rate 48k: not a sample rate from 8000 to 192000 Hz"},
@@ -99,9 +100,9 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
       {{"--audio", "a.mp3"}, "--audio a.mp3: the name must end in .wav, .flac or .ogg"},
       {{"--trace", "no-such-folder/t.trace"},
        "--trace no-such-folder/t.trace: the folder no-such-folder does not exist"},
-      {{"--vgm", "x.vgm", "--dro", "./x.vgm"}, "--dro ./x.vgm: the same file as --vgm"},
+      {{"--vgm", "x.vgm", "--dro", "./x.vgm"}, "--dro ./x.vgm: the same file as --vgm x.vgm"},
       {{"--screenshot", "s.png@p0"},
-       "--screenshot s.png@p0: pass 0 reads no key (the first key read is p1)"},
+       "--screenshot s.png@p0: 'p0' is pass 0, which reads no key (the first key read is p1)"},
       {{"--window", "--headless"}, "--window, --terminal and --headless: choose one front end"},
       {{"--terminal", "--keys", "p1:K"},
        "--keys: a key script drives headless runs (add --headless)"},

@@ -56,7 +56,8 @@ TEST_P(Interrupted, ASignalMidRunFinalizesEveryRecording) {
   std::filesystem::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(IntAndTerm, Interrupted, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(TerminatingSignals, Interrupted,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE));
 
 TEST(Faults, AnOutputThatRunsOutOfRoomFailsAloneAndLeavesNothingUnderItsName) {
   const auto folder = testing_support::TestFolder("full");

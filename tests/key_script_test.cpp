@@ -36,7 +36,7 @@ TEST(KeyScript, MalformedItemsAreNamedWithTheReason) {
   const std::pair<const char*, const char*> cases[] = {
       {"p1:K,p2", "item 2 'p2': expected WHEN:KEY"},
       {"p1:", "item 1 'p1:': no key after ':'"},
-      {"p0:K", "item 1 'p0:K': pass 0 reads no key (the first key read is p1)"},
+      {"p0:K", "item 1 'p0:K': 'p0' is pass 0, which reads no key (the first key read is p1)"},
       {"px:K", "item 1 'px:K': 'px' is not a pass number"},
       {"2.5:K", "item 1 '2.5:K': '2.5' is neither a pass (p12) nor a time (2.5s, 300ms)"},
       {"-1s:K", "item 1 '-1s:K': '-1s' is neither a pass (p12) nor a time (2.5s, 300ms)"},

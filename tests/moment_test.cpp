@@ -21,15 +21,14 @@ TEST(Moment, TimesAreExactNanosecondsAndPassesWholeNumbers) {
 
 TEST(Moment, MalformedMomentsSayWhy) {
   const std::pair<const char*, const char*> cases[] = {
-      {"0.0000000001s", "'0.0000000001s' is neither a pass (p12) nor a time (2.5s, 300ms)"},
-      {"99999999999999999999s",
-       "'99999999999999999999s' is neither a pass (p12) nor a time (2.5s, 300ms)"},
-      {"1.2.3s", "'1.2.3s' is neither a pass (p12) nor a time (2.5s, 300ms)"},
-      {"s", "'s' is neither a pass (p12) nor a time (2.5s, 300ms)"},
-      {"5", "'5' is neither a pass (p12) nor a time (2.5s, 300ms)"},
-      {"p", "'p' is not a pass number"},
-      {"p-3", "'p-3' is not a pass number"},
-      {"p0", "pass 0 reads no key (the first key read is p1)"},
+      {"0.0000000001s", "is neither a pass (p12) nor a time (2.5s, 300ms)"},  // finer than 1 ns
+      {"99999999999999999999s", "is neither a pass (p12) nor a time (2.5s, 300ms)"},
+      {"1.2.3s", "is neither a pass (p12) nor a time (2.5s, 300ms)"},
+      {"s", "is neither a pass (p12) nor a time (2.5s, 300ms)"},
+      {"5", "is neither a pass (p12) nor a time (2.5s, 300ms)"},
+      {"p", "is not a pass number"},
+      {"p-3", "is not a pass number"},
+      {"p0", "is pass 0, which reads no key (the first key read is p1)"},
   };
   for (const auto& [text, message] : cases) {
     try {

@@ -90,3 +90,27 @@ TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TerminalTest, AQuitSignalEndsTheRunAndStillRestoresTheTerminal) {
+  const std::string command = "cd '" + folder_.string() +
+                              "' && env -u DISPLAY SDL_AUDIODRIVER=dummy " FMNOISE_BINARY
+                              " --terminal --vgm run.vgm; echo status \\$? > status.txt;"
+                              " stty -a > stty.txt; sleep 60";
+  Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
+  WaitFor("\u2580");
+  // The pattern is anchored so that only fmnoise itself matches, not the shells around it.
+  std::system("pkill -QUIT -f -- '^" FMNOISE_BINARY " --terminal'");
+  for (int i = 0; i < 300 && !std::filesystem::exists(folder_ / "stty.txt"); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(testing_support::ReadFile(folder_ / "status.txt"), "status 131\n");
+  const std::string stty = testing_support::ReadFile(folder_ / "stty.txt");
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+  EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "run.vgm"));
+}
+
+}  // namespace

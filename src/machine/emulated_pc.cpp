@@ -56,6 +56,8 @@ void EmulatedPc::ShowFramesDue() {
 
 void EmulatedPc::ShowFrames() {
   for (; next_frame_ns_ <= clock_.now_ns(); next_frame_ns_ = FrameStartNs(++next_frame_)) {
+    // A long idle shows many frames at once: the power switch is heard between any two.
+    CheckPower();
     // Audio leaves the chip in frame-sized blocks.
     fm_chip_.DeliverAudio(next_frame_ns_);
     const Frame frame = Screen(next_frame_, next_frame_ns_);

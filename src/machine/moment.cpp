@@ -64,10 +64,10 @@ Moment ParseMoment(std::string_view text) {
   if (text.starts_with('p') || text.starts_with('P')) {
     const std::optional<std::uint64_t> pass = ParseWholeNumber(text.substr(1));
     if (!pass) {
-      throw MomentError(fmt::format("'{}' is not a pass number", text));
+      throw MomentError("is not a pass number");
     }
     if (*pass == 0) {
-      throw MomentError("pass 0 reads no key (the first key read is p1)");
+      throw MomentError("is pass 0, which reads no key (the first key read is p1)");
     }
     return Moment::Pass(*pass);
   }
@@ -78,7 +78,7 @@ Moment ParseMoment(std::string_view text) {
     time_ns = ParseDecimalNs(text.substr(0, text.size() - 1), kNsPerSecond);
   }
   if (!time_ns) {
-    throw MomentError(fmt::format("'{}' is neither a pass (p12) nor a time (2.5s, 300ms)", text));
+    throw MomentError("is neither a pass (p12) nor a time (2.5s, 300ms)");
   }
   return Moment::Time(*time_ns);
 }

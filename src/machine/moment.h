@@ -23,7 +23,7 @@ struct Moment {
   bool operator==(const Moment&) const = default;
 };
 
-// Why a text is not a moment: "'px' is not a pass number".
+// Why a text is not a moment, to follow the text in a message: "is not a pass number".
 class MomentError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include "host/platform/messages.h"
+
 namespace host {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr int kDeviceBufferSamples = 512;
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(std::uint32_t rate) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    fmt::print(stderr, "fmnoise: no audio device ({}): running silent\n", SDL_GetError());
+    Say(fmt::format("no audio device ({}): running silent", SDL_GetError()));
     return nullptr;
   }
   SDL_AudioSpec want{};
@@ -23,7 +25,7 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::uint32_t rate) {
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
-    fmt::print(stderr, "fmnoise: no audio device ({}): running silent\n", SDL_GetError());
+    Say(fmt::format("no audio device ({}): running silent", SDL_GetError()));
     return nullptr;
   }
   return std::make_unique<AudioDevice>(device);

@@ -4,14 +4,16 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "host/platform/child_process.h"
+#include "host/platform/messages.h"
+#include "host/platform/pending_file.h"
 #include "host/run/exit_status.h"
 #include "host/run/version.h"
 #include "machine/moment.h"
@@ -23,6 +25,12 @@ namespace {
 constexpr int kLargestScale = 16;
 constexpr std::uint32_t kLowestRate = 8'000;
 constexpr std::uint32_t kHighestRate = 192'000;
+// The speeds whose costs the virtual clock counts in whole nanoseconds, none of them 0 (the
+// cheapest cost, 1 us for a port access, is 1 ns at the fastest), and whose runs of years fit
+// its 64 bits at the slowest.
+constexpr double kSlowestSpeed = 0.001;
+constexpr double kFastestSpeed = 1000;
+constexpr std::size_t kLargestKeyScript = 10 << 20;  // 10 MiB: far more keys than anyone types
 
 // A command line that cannot be run: the one line that says why, and the exit status.
 struct Refusal {
@@ -35,14 +43,12 @@ struct Options {
   std::map<std::string_view, int> front_ends;  // option -> times given
   bool fullscreen = false;
   bool mute = false;
-  std::string seconds;
-  std::string passes;
-  std::string keys;
-  std::string speed;
-  std::string opl;
-  std::string rate;
-  std::string scale;
-  std::map<std::string_view, std::vector<std::string>> outputs;  // option -> names
+  std::map<std::string_view, std::vector<std::string>> values;  // option -> values given
+
+  std::optional<std::string> Value(std::string_view option) const {
+    const std::vector<std::string>& given = values.at(option);
+    return given.empty() ? std::nullopt : std::optional(given.front());
+  }
 };
 
 std::string JoinNames(const auto& rows, std::string_view separator) {
@@ -53,6 +59,14 @@ std::string JoinNames(const auto& rows, std::string_view separator) {
   return joined;
 }
 
+// "a, b and c" (or "a, b or c").
+std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction) {
+  const std::string_view last = names.back();
+  names.pop_back();
+  return names.empty() ? std::string(last)
+                       : fmt::format("{} {} {}", JoinNames(names, ", "), conjunction, last);
+}
+
 template <typename Number>
 Number ParseNumber(std::string_view option, const std::string& text, Number lowest, Number highest,
                    std::string_view what) {
@@ -60,7 +74,7 @@ Number ParseNumber(std::string_view option, const std::string& text, Number lowe
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !(value >= lowest) ||
       !(value <= highest)) {
-    throw Refusal{fmt::format("{} {}: {}", option, text, what)};
+    throw Refusal{fmt::format("{} {}: {}", option, Quoted(text), what)};
   }
   return value;
 }
@@ -75,24 +89,33 @@ machine::Moment ParseSeconds(const std::string& text) {
     }
   }
   if (!ns) {
-    throw Refusal{fmt::format("--seconds {}: not a time in seconds (30, 2.5, 300ms)", text)};
+    throw Refusal{
+        fmt::format("--seconds {}: not a time in seconds (30, 2.5, 300ms)", Quoted(text))};
   }
   return machine::Moment::Time(*ns);
 }
 
-KeyScript ParseKeys(const std::string& text) {
-  std::string script = text;
-  if (text.starts_with('@')) {
-    const std::string path = text.substr(1);
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    if (!file || !(contents << file.rdbuf())) {
-      throw Refusal{fmt::format("--keys @{}: cannot read the key script file", path)};
-    }
-    script = contents.str();
+// The text of a key script file, of at most kLargestKeyScript bytes.
+std::string ReadKeyScriptFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string script(kLargestKeyScript + 1, '\0');
+  if (file) {
+    file.read(script.data(), static_cast<std::streamsize>(script.size()));
   }
+  if (!file && !file.eof()) {
+    throw Refusal{fmt::format("--keys @{}: cannot read the key script file", Quoted(path))};
+  }
+  script.resize(static_cast<std::size_t>(file.gcount()));
+  if (script.size() > kLargestKeyScript) {
+    throw Refusal{fmt::format("--keys @{}: a key script holds at most {} MiB", Quoted(path),
+                              kLargestKeyScript >> 20)};
+  }
+  return script;
+}
+
+KeyScript ParseKeys(const std::string& text) {
   try {
-    return ParseKeyScript(script);
+    return ParseKeyScript(text.starts_with('@') ? ReadKeyScriptFile(text.substr(1)) : text);
   } catch (const KeyScriptError& e) {
     throw Refusal{fmt::format("--keys: {}", e.what())};
   }
@@ -106,21 +129,28 @@ const machine::OplCoreType* ParseOpl(const std::string& text) {
   for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
     names.push_back(type.name);
   }
-  throw Refusal{fmt::format("--opl {}: not an emulator core ({})", text, JoinNames(names, ", "))};
+  throw Refusal{
+      fmt::format("--opl {}: not an emulator core ({})", Quoted(text), JoinNames(names, ", "))};
 }
 
-// A file that an output will write: its folder must exist.
+// A file that an output will write: its folder must exist, and its name fit that folder's file
+// system.
 std::filesystem::path OutputFile(std::string_view option, const std::string& text,
                                  const std::string& name) {
   const std::filesystem::path path(name);
   if (path.filename().empty()) {
-    throw Refusal{fmt::format("{} {}: names a folder, not a file", option, text)};
+    throw Refusal{fmt::format("{} {}: names a folder, not a file", option, Quoted(text))};
   }
   const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    throw Refusal{
-        fmt::format("{} {}: the folder {} does not exist", option, text, folder.string())};
+    throw Refusal{fmt::format("{} {}: the folder {} does not exist", option, Quoted(text),
+                              Quoted(folder.string()))};
+  }
+  if (const std::size_t longest = LongestFileName(folder);
+      path.filename().string().size() > longest) {
+    throw Refusal{fmt::format("{} {}: the file name is longer than the {} bytes its folder takes",
+                              option, Quoted(text), longest)};
   }
   return path;
 }
@@ -137,42 +167,80 @@ OutputRequest ParseOutput(const OutputType& type, const std::string& text) {
       try {
         request.when = machine::ParseMoment(text.substr(at + 1));
       } catch (const machine::MomentError& e) {
-        throw Refusal{fmt::format("{} {}: {}", type.option, text, e.what())};
+        throw Refusal{fmt::format("{} {}: '{}' {}", type.option, Quoted(text),
+                                  Quoted(text.substr(at + 1)), e.what())};
       }
     }
   }
   request.path = OutputFile(type.option, text, name);
   if (type.extension_chooses_format && !type.KnowsExtension(request.path)) {
-    std::vector<std::string_view> extensions = type.extensions;
-    const std::string_view last = extensions.back();
-    extensions.pop_back();
-    throw Refusal{fmt::format("{} {}: the name must end in {} or {}", type.option, text,
-                              JoinNames(extensions, ", "), last)};
+    throw Refusal{fmt::format("{} {}: the name must end in {}", type.option, Quoted(text),
+                              ListNames(type.extensions, "or"))};
   }
   return request;
 }
 
-// Two outputs may not write one file; a device such as /dev/null takes any number.
-void RefuseSharedFiles(const std::vector<OutputRequest>& outputs) {
-  std::vector<std::pair<const OutputRequest*, std::filesystem::path>> files;
+// A path that the run will read or write, by the option that names it.
+struct NamedPath {
+  std::string option;  // as a message names it before the path: "--trace ", "--keys @"
+  std::filesystem::path path;
+};
+
+// Whether two paths name one file: the same file by device and inode when both exist (another
+// spelling, a symbolic or a hard link), else the same place once links in the folders are
+// followed.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+    return std::filesystem::equivalent(a, b, error);
+  }
+  const auto place = [](const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+  };
+  return place(a) == place(b);
+}
+
+bool IsDevice(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
+}
+
+// No two outputs write one file, and none writes the key script it reads or a file of the
+// --frames folder; a device such as /dev/null takes any number.
+void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
+                       const std::optional<std::filesystem::path>& key_file) {
+  std::vector<NamedPath> files;
+  std::vector<NamedPath> folders;
+  if (key_file) {
+    files.push_back({"--keys @", *key_file});
+  }
   for (const OutputRequest& output : outputs) {
-    if (output.type->target == OutputType::Target::Folder) {
+    const bool folder = output.type->target == OutputType::Target::Folder;
+    (folder ? folders : files).push_back({std::string(output.type->option) + " ", output.path});
+  }
+  static const std::regex kFrameName("frame-[0-9]{6}\\.png");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (IsDevice(files[i].path)) {
       continue;
     }
-    std::error_code error;
-    if (std::filesystem::exists(output.path, error) &&
-        !std::filesystem::is_regular_file(output.path, error)) {
-      continue;
-    }
-    const std::filesystem::path file =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(output.path, error), error);
-    for (const auto& [other, other_file] : files) {
-      if (other_file == file) {
-        throw Refusal{fmt::format("{} {}: the same file as {}", output.type->option,
-                                  output.path.string(), other->type->option)};
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameFile(files[i].path, files[j].path)) {
+        throw Refusal{fmt::format("{}{}: the same file as {}{}", files[i].option,
+                                  Quoted(files[i].path.string()), files[j].option,
+                                  Quoted(files[j].path.string()))};
       }
     }
-    files.emplace_back(&output, file);
+    const std::filesystem::path parent =
+        files[i].path.parent_path().empty() ? "." : files[i].path.parent_path();
+    for (const NamedPath& folder : folders) {
+      if (std::regex_match(files[i].path.filename().string(), kFrameName) &&
+          SameFile(parent, folder.path)) {
+        throw Refusal{fmt::format("{}{}: a file that {}{} writes", files[i].option,
+                                  Quoted(files[i].path.string()), folder.option,
+                                  Quoted(folder.path.string()))};
+      }
+    }
   }
 }
 
@@ -181,27 +249,23 @@ void MakeFolder(const OutputRequest& output) {
   if (!std::filesystem::is_directory(output.path, error) &&
       !std::filesystem::create_directory(output.path, error)) {
     throw Refusal{fmt::format("{} {}: the folder cannot be made: {}", output.type->option,
-                              output.path.string(), error.message())};
+                              Quoted(output.path.string()), error.message())};
   }
 }
 
 const FrontEnd& ChooseFrontEnd(const Options& options, const RunPlan& plan) {
   const FrontEnd* chosen = nullptr;
   int choices = 0;
+  std::vector<std::string_view> names;
   for (const FrontEnd& front_end : FrontEnds()) {
+    names.push_back(front_end.option);
     if (options.front_ends.at(front_end.option) > 0) {
       chosen = &front_end;
       ++choices;
     }
   }
   if (choices > 1) {
-    std::vector<std::string_view> names;
-    for (const FrontEnd& front_end : FrontEnds()) {
-      names.push_back(front_end.option);
-    }
-    const std::string_view last = names.back();
-    names.pop_back();
-    throw Refusal{fmt::format("{} and {}: choose one front end", JoinNames(names, ", "), last)};
+    throw Refusal{fmt::format("{}: choose one front end", ListNames(names, "and"))};
   }
   for (const FrontEnd& front_end : FrontEnds()) {
     if (chosen == nullptr && front_end.available()) {
@@ -215,42 +279,53 @@ const FrontEnd& ChooseFrontEnd(const Options& options, const RunPlan& plan) {
 }
 
 RunPlan PlanOf(const Options& options) {
+  for (const auto& [option, given] : options.values) {
+    for (const std::string& value : given) {
+      if (value.empty()) {
+        throw Refusal{fmt::format("{} '': an empty value", option)};
+      }
+    }
+  }
   RunPlan plan;
-  if (!options.keys.empty()) {
-    plan.keys = ParseKeys(options.keys);
+  std::optional<std::filesystem::path> key_file;
+  if (const auto keys = options.Value("--keys")) {
+    plan.keys = ParseKeys(*keys);
+    if (keys->starts_with('@')) {
+      key_file = keys->substr(1);
+    }
   }
-  if (!options.seconds.empty()) {
-    plan.stops.push_back(ParseSeconds(options.seconds));
+  if (const auto seconds = options.Value("--seconds")) {
+    plan.stops.push_back(ParseSeconds(*seconds));
   }
-  if (!options.passes.empty()) {
+  if (const auto passes = options.Value("--passes")) {
     plan.stops.push_back(machine::Moment::Pass(ParseNumber<std::uint64_t>(
-        "--passes", options.passes, 1, std::numeric_limits<std::uint64_t>::max(),
+        "--passes", *passes, 1, std::numeric_limits<std::uint64_t>::max(),
         "not a pass number of 1 or more")));
   }
-  if (!options.speed.empty()) {
+  if (const auto speed = options.Value("--speed")) {
     plan.speed =
-        ParseNumber<double>("--speed", options.speed, std::numeric_limits<double>::denorm_min(),
-                            std::numeric_limits<double>::max(), "not a number greater than 0");
+        ParseNumber<double>("--speed", *speed, kSlowestSpeed, kFastestSpeed,
+                            fmt::format("not a speed from {} to {}", kSlowestSpeed, kFastestSpeed));
   }
-  if (!options.opl.empty()) {
-    plan.opl = ParseOpl(options.opl);
+  if (const auto opl = options.Value("--opl")) {
+    plan.opl = ParseOpl(*opl);
   }
-  if (!options.rate.empty()) {
+  if (const auto rate = options.Value("--rate")) {
     plan.rate = ParseNumber<std::uint32_t>(
-        "--rate", options.rate, kLowestRate, kHighestRate,
+        "--rate", *rate, kLowestRate, kHighestRate,
         fmt::format("not a sample rate from {} to {} Hz", kLowestRate, kHighestRate));
   }
-  if (!options.scale.empty()) {
-    plan.scale = ParseNumber<int>("--scale", options.scale, 1, kLargestScale,
+  if (const auto scale = options.Value("--scale")) {
+    plan.scale = ParseNumber<int>("--scale", *scale, 1, kLargestScale,
                                   fmt::format("not a whole number from 1 to {}", kLargestScale));
     plan.window_scale = plan.scale;
   }
   for (const OutputType& type : OutputTypes()) {
-    for (const std::string& text : options.outputs.at(type.option)) {
+    for (const std::string& text : options.values.at(type.option)) {
       plan.outputs.push_back(ParseOutput(type, text));
     }
   }
-  RefuseSharedFiles(plan.outputs);
+  RefuseSharedFiles(plan.outputs, key_file);
   for (const OutputRequest& output : plan.outputs) {
     if (!output.type->needs_program.empty() && !ProgramOnPath(output.type->needs_program)) {
       throw Refusal{fmt::format("{} needs the {} program, which is not installed",
@@ -281,38 +356,40 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
                  std::string(front_end.description));
   }
   app.add_flag("--fullscreen", options.fullscreen, "Start the window full screen");
-  app.add_option("--seconds", options.seconds, "Press Esc at this virtual time (seconds)")
-      ->type_name("SECONDS");
-  app.add_option("--passes", options.passes, "Press Esc before this main-loop pass reads its key")
-      ->type_name("N");
-  app.add_option("--keys", options.keys, "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE")
-      ->type_name("SCRIPT");
-  app.add_option("--speed", options.speed, "Run the emulated PC this many times faster (default 1)")
-      ->type_name("X");
+  // An option with one value; a second of it is refused.
+  const auto value = [&](std::string_view option, std::string_view placeholder,
+                         const std::string& description) {
+    return app.add_option(std::string(option), options.values[option], description)
+        ->type_name(std::string(placeholder))
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  };
+  value("--seconds", "SECONDS", "Press Esc at this virtual time (seconds)");
+  value("--passes", "N", "Press Esc before this main-loop pass reads its key");
+  value("--keys", "SCRIPT", "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE");
+  value("--speed", "X",
+        fmt::format("Run the emulated PC this many times faster, {} to {} (default 1)",
+                    kSlowestSpeed, kFastestSpeed));
   std::vector<std::string_view> core_names;
   for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
     core_names.push_back(type.name);
   }
-  app.add_option("--opl", options.opl,
-                 fmt::format("FM emulator core: {} (default {})", JoinNames(core_names, ", "),
-                             machine::DefaultOplCore().name))
-      ->type_name("CORE");
-  app.add_option("--rate", options.rate,
-                 fmt::format("Host audio sample rate in Hz (default {})", kDefaultRate))
-      ->type_name("HZ");
+  value("--opl", "CORE",
+        fmt::format("FM emulator core: {} (default {})", JoinNames(core_names, ", "),
+                    machine::DefaultOplCore().name));
+  value("--rate", "HZ", fmt::format("Host audio sample rate in Hz (default {})", kDefaultRate));
   app.add_flag("--mute", options.mute, "No sound from the audio device; recordings still work");
   for (const OutputType& type : OutputTypes()) {
-    CLI::Option* option = app.add_option(std::string(type.option), options.outputs[type.option],
-                                         std::string(type.records));
-    option->type_name(std::string(type.placeholder()));
-    if (type.target != OutputType::Target::FileAtMoment) {
-      option->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    if (type.target == OutputType::Target::FileAtMoment) {
+      app.add_option(std::string(type.option), options.values[type.option],
+                     std::string(type.records))
+          ->type_name(std::string(type.placeholder()));
+    } else {
+      value(type.option, type.placeholder(), std::string(type.records));
     }
   }
-  app.add_option(
-         "--scale", options.scale,
-         fmt::format("Picture files on a canvas of N x 320x240 (default {})", kDefaultFileScale))
-      ->type_name("N");
+  value("--scale", "N",
+        fmt::format("Picture files on a canvas of N x 320x240 (default {})", kDefaultFileScale));
   app.set_version_flag("--version", std::string(kVersionText));
   app.footer("CORE is one of:" + CoreList());
 

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "host/platform/file_sink.h"
+#include "host/platform/messages.h"
 #include "host/platform/signals.h"
+#include "host/platform/standard_output.h"
 #include "host/run/scripted_keyboard.h"
 #include "host/run/session.h"
 #include "host/run/text_screen_dump.h"
@@ -11,21 +13,26 @@
 namespace host {
 
 int RunHeadless(const RunPlan& plan) {
+  PowerSwitchOnSignals signals;
   std::vector<machine::Moment> stops = plan.stops;
   if (stops.empty() && !plan.keys.HasExitKey()) {
     stops.push_back(machine::Moment::Time(kDefaultRunNs));
   }
   ScriptedKeyboard typist(plan.keys, stops);
   Session session(plan, typist, /*pacer=*/nullptr, OpenFileSink);
-  int status = kExitOk;
-  {
-    PowerSwitchOnSignals power_switch(session);
-    status = session.Run();
-  }
-  status = session.Finish(status);
+  signals.Attach(session);
+  const int run_status = session.Run();
+  signals.Finishing();
+  int status = session.Finish(run_status);
   if (session.program_ended()) {
-    fmt::print("{}", DumpTextScreen(session.pc().final_text_screen()));
-    std::fflush(stdout);
+    if (const auto error = WriteStandardOutput(DumpTextScreen(session.pc().final_text_screen()))) {
+      if (signals.signalled_status() != 0) {
+        status = signals.signalled_status();  // a reader that went away: SIGPIPE says it
+      } else {
+        Say("cannot write the final text screen to standard output: " + *error);
+        status = status == kExitOk ? kExitFailure : status;
+      }
+    }
     if (!session.pc().error_line().empty()) {
       fmt::print(stderr, "{}\n", session.pc().error_line());
     }

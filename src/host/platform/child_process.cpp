@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,16 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/platform/signals.h"
+
 extern char** environ;
 
 namespace host {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            bool with_input) {
-  // A closed pipe must come back as an error from write, not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
   int fds[2] = {-1, -1};
-  if (with_input && ::pipe2(fds, O_CLOEXEC) != 0) {
+  if (with_input && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
     return;
   }
   posix_spawn_file_actions_t actions;
@@ -56,6 +57,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 }
 
 ChildProcess::~ChildProcess() {
+  if (pid_ > 0) {
+    ::kill(-pid_, SIGKILL);
+  }
   Wait();
 }
 
@@ -63,7 +67,7 @@ bool ChildProcess::Write(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t written = input_ >= 0 ? ::write(input_, next, left) : -1;
+    const ssize_t written = input_ >= 0 ? ::send(input_, next, left, MSG_NOSIGNAL) : -1;
     if (written < 0 && errno == EINTR) {
       continue;
     }
@@ -86,7 +90,14 @@ bool ChildProcess::Wait() {
   }
   int status = 0;
   pid_t waited = 0;
-  while ((waited = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+  for (;;) {
+    if (FinishAtOnce()) {
+      ::kill(-pid_, SIGKILL);
+    }
+    waited = ::waitpid(pid_, &status, 0);
+    if (waited >= 0 || errno != EINTR) {
+      break;
+    }
   }
   pid_ = -1;
   return waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -1,6 +1,7 @@
 // Another program run beside fmnoise (the video encoder): started with an argument vector, no
 // shell, in its own process group so that a Ctrl-C meant for fmnoise leaves it to finish its
-// work. Its standard output goes nowhere; its standard input is a pipe fed by Write, or nothing.
+// work. Its standard output goes nowhere; its standard input is fed by Write (through a socket,
+// so that a program that stops reading gives an error, not a SIGPIPE), or nothing.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ class ChildProcess {
  public:
   // Starts `program`, found on PATH, with `args`; not started() when it cannot be.
   ChildProcess(const std::string& program, const std::vector<std::string>& args, bool with_input);
-  // Closes its input and waits for it.
+  // A program still running when the object goes is stopped: its work is not wanted.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -23,7 +24,8 @@ class ChildProcess {
   bool started() const { return pid_ > 0; }
   // All of `bytes` into its standard input; false once it takes no more.
   bool Write(std::span<const std::uint8_t> bytes);
-  // Closes its input and waits for it to end: whether it ended with status 0.
+  // Closes its input and waits for it to end: whether it ended with status 0. A signal that
+  // asks fmnoise to finish at once (signals.h) stops the program and the wait.
   bool Wait();
 
  private:

@@ -6,19 +6,6 @@
 
 namespace host {
 
-FileSink::FileSink(std::filesystem::path final_path) : pending_(std::move(final_path)) {
-  file_ = std::fopen(pending_.temp_path().c_str(), "wb");
-  if (file_ == nullptr) {
-    Fail();
-  }
-}
-
-FileSink::~FileSink() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-  }
-}
-
 void FileSink::Fail() {
   if (!error_) {
     error_ = std::strerror(errno);
@@ -26,14 +13,15 @@ void FileSink::Fail() {
 }
 
 void FileSink::WriteAt(std::uint64_t offset, std::string_view bytes) {
-  if (file_ == nullptr || error_ || bytes.empty()) {
+  std::FILE* file = pending_.stream();
+  if (file == nullptr || error_ || bytes.empty()) {
     return;
   }
-  if (offset != position_ && std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+  if (offset != position_ && ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
     Fail();
     return;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
     Fail();
   }
   position_ = offset + bytes.size();
@@ -41,15 +29,6 @@ void FileSink::WriteAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 std::optional<std::string> FileSink::Commit() {
-  if (file_ != nullptr) {
-    if (std::fflush(file_) != 0) {
-      Fail();
-    }
-    if (std::fclose(file_) != 0) {
-      Fail();
-    }
-    file_ = nullptr;
-  }
   return pending_.Finish(error_);
 }
 

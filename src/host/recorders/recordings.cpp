@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+
+#include "host/platform/messages.h"
+
 namespace host {
 
 Recordings::Recordings(const std::vector<OutputRequest>& requests, const RecorderContext& context) {
@@ -13,8 +17,14 @@ Recordings::Recordings(const std::vector<OutputRequest>& requests, const Recorde
 bool Recordings::Finish(std::uint64_t end_ns) {
   bool all_written = true;
   for (const std::unique_ptr<Recorder>& recorder : recorders_) {
-    if (const auto error = recorder->Finish(end_ns)) {
-      fmt::print(stderr, "fmnoise: {}\n", *error);
+    std::optional<std::string> error;
+    try {
+      error = recorder->Finish(end_ns);
+    } catch (const std::exception& e) {
+      error = e.what();  // one recording's fault; the others are still finished
+    }
+    if (error) {
+      Say(*error);
       all_written = false;
     }
   }

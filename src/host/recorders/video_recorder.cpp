@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/picture/picture.h"
+#include "host/platform/signals.h"
 
 namespace host {
 namespace {
@@ -18,9 +19,10 @@ std::unique_ptr<ChildProcess> StartFfmpeg(const std::vector<std::string>& args, 
   return std::make_unique<ChildProcess>(std::string(kVideoEncoder), all, with_input);
 }
 
-void RemoveQuietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+// The name of a file as ffmpeg must be told it: nothing in it is an option or a protocol.
+std::string FileName(const std::filesystem::path& path) {
+  std::error_code error;
+  return "file:" + std::filesystem::absolute(path, error).string();
 }
 
 }  // namespace
@@ -28,29 +30,34 @@ void RemoveQuietly(const std::filesystem::path& path) {
 VideoRecorder::VideoRecorder(const std::filesystem::path& path, const RecorderContext& context)
     : path_(path),
       output_(path),
-      picture_(std::filesystem::path(output_.temp_path()).concat(".h264.mp4")),
-      sound_path_(std::filesystem::path(output_.temp_path()).concat(".wav")),
+      picture_(std::filesystem::path(path).concat(".h264.mp4"), PendingFile::Role::Scratch),
       scale_(context.scale) {
-  sound_ = std::make_unique<WavWriter>(sound_path_, context.open(sound_path_), context.rate);
-  const std::string size =
-      fmt::format("{}x{}", scale_ * kCanvasUnitWidth, scale_ * kCanvasUnitHeight);
-  encoder_ =
-      StartFfmpeg({"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate",
-                   kVgaFrameRate, "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast",
-                   "-pix_fmt", "yuv420p", "-f", "mp4", picture_.temp_path().string()},
-                  /*with_input=*/true);
-  if (!encoder_->started()) {
-    Fail("ffmpeg could not be started");
+  // ffmpeg writes both files by their names.
+  output_.CloseStream();
+  picture_.CloseStream();
+  auto sound = std::make_unique<FileSink>(std::filesystem::path(path).concat(".wav"),
+                                          PendingFile::Role::Scratch);
+  sound_path_ = sound->temp_path();
+  sound_ = std::make_unique<WavWriter>(path, std::move(sound), context.rate);
+  if (const auto& error = output_.open_error() ? output_.open_error() : picture_.open_error()) {
+    Fail(*error);
+  } else {
+    const std::string size =
+        fmt::format("{}x{}", scale_ * kCanvasUnitWidth, scale_ * kCanvasUnitHeight);
+    encoder_ =
+        StartFfmpeg({"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate",
+                     kVgaFrameRate, "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast",
+                     "-pix_fmt", "yuv420p", "-f", "mp4", FileName(picture_.temp_path())},
+                    /*with_input=*/true);
+    if (!encoder_->started()) {
+      Fail("ffmpeg could not be started");
+    }
   }
   context.taps.Listen(static_cast<machine::FrameObserver&>(*this));
   context.taps.Listen(static_cast<HostAudioSink&>(*this));
 }
 
-VideoRecorder::~VideoRecorder() {
-  encoder_.reset();
-  sound_.reset();
-  RemoveQuietly(sound_path_);
-}
+VideoRecorder::~VideoRecorder() = default;
 
 void VideoRecorder::Fail(std::string reason) {
   if (!error_) {
@@ -59,7 +66,7 @@ void VideoRecorder::Fail(std::string reason) {
 }
 
 void VideoRecorder::FrameStarted(const machine::Frame& frame) {
-  if (error_) {
+  if (error_ || !encoder_) {
     return;
   }
   const Picture picture = ScaleToCanvas(ComposePicture(frame), scale_);
@@ -73,22 +80,24 @@ void VideoRecorder::HostAudio(std::span<const std::int16_t> samples) {
 }
 
 std::optional<std::string> VideoRecorder::Finish(std::uint64_t) {
-  if (!encoder_->Wait()) {
-    Fail("ffmpeg could not encode the picture");
+  if (encoder_ && !encoder_->Wait()) {
+    Fail(FinishAtOnce() ? "interrupted while the picture was encoded"
+                        : "ffmpeg could not encode the picture");
   }
   if (const auto error = sound_->Finish(0)) {
     Fail(*error);
   }
   if (!error_) {
     const auto muxer = StartFfmpeg(
-        {"-i", picture_.temp_path().string(), "-i", sound_path_.string(), "-map", "0:v", "-map",
-         "1:a", "-c:v", "copy", "-c:a", "aac", "-f", "mp4", output_.temp_path().string()},
+        {"-i", FileName(picture_.temp_path()), "-i", FileName(sound_path_), "-map", "0:v", "-map",
+         "1:a", "-c:v", "copy", "-c:a", "aac", "-f", "mp4", FileName(output_.temp_path())},
         /*with_input=*/false);
     if (!muxer->Wait()) {
-      Fail("ffmpeg could not put picture and sound together");
+      Fail(FinishAtOnce() ? "interrupted while picture and sound were put together"
+                          : "ffmpeg could not put picture and sound together");
     }
   }
-  RemoveQuietly(sound_path_);
+  sound_.reset();  // the scratch files go
   picture_.Discard();
   if (const auto error = output_.Finish(error_)) {
     return fmt::format("cannot write {}: {}", path_.string(), *error);

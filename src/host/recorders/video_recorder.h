@@ -1,9 +1,11 @@
 // --video FILE: the run as an MP4, H.264 picture at the VGA's 70.086 frames a second and AAC
 // sound from the run's audio stream, made by the ffmpeg program.
 //
-// ffmpeg takes the canvas frames as raw RGB through a pipe. The sound goes to a temporary WAV
-// beside the output; when the run ends a second ffmpeg puts picture and sound together, both
-// starting at power-on.
+// ffmpeg takes the canvas frames as raw RGB through a pipe and writes the picture to a scratch
+// file beside the output; the sound goes to a scratch WAV; when the run ends a second ffmpeg
+// puts picture and sound together, both starting at power-on. Every name ffmpeg is given is a
+// file's ("file:" and the whole path), so that no name can read to it as an option or a
+// protocol.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "host/platform/child_process.h"
+#include "host/platform/file_sink.h"
 #include "host/platform/pending_file.h"
 #include "host/recorders/recorder.h"
 #include "host/recorders/wav_writer.h"
@@ -37,8 +40,8 @@ class VideoRecorder final : public Recorder, public machine::FrameObserver, publ
 
   std::filesystem::path path_;
   PendingFile output_;
-  PendingFile picture_;  // the H.264 stream alone
-  std::filesystem::path sound_path_;
+  PendingFile picture_;               // the H.264 stream alone, a scratch file
+  std::filesystem::path sound_path_;  // the sound's scratch file
   std::unique_ptr<WavWriter> sound_;
   int scale_;
   std::unique_ptr<ChildProcess> encoder_;

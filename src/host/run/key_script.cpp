@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "host/platform/messages.h"
 #include "machine/bios_keys.h"
 
 namespace host {
@@ -26,7 +27,7 @@ machine::BiosKey ParseKeyOrThrow(std::string_view key, const std::string& where)
   if (const auto named = machine::KeyForName(key)) {
     return *named;
   }
-  throw KeyScriptError(fmt::format("{}: unknown key '{}'", where, key));
+  throw KeyScriptError(fmt::format("{}: unknown key '{}'", where, Quoted(key)));
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ KeyScript ParseKeyScript(std::string_view text) {
     }();
     if (colon == std::string_view::npos || colon > next_separator) {
       throw KeyScriptError(fmt::format("item {} '{}': expected WHEN:KEY", item_number,
-                                       text.substr(start, next_separator - start)));
+                                       Quoted(text.substr(start, next_separator - start))));
     }
     // A one-character key may be a separator itself (",", as in "p3:,").
     const std::size_t key_start = colon + 1;
@@ -73,7 +74,7 @@ KeyScript ParseKeyScript(std::string_view text) {
     const std::string_view when = text.substr(start, colon - start);
     const std::string_view key = text.substr(key_start, end - key_start);
     const std::string where =
-        fmt::format("item {} '{}'", item_number, text.substr(start, end - start));
+        fmt::format("item {} '{}'", item_number, Quoted(text.substr(start, end - start)));
     if (key.empty()) {
       throw KeyScriptError(fmt::format("{}: no key after ':'", where));
     }
@@ -82,7 +83,7 @@ KeyScript ParseKeyScript(std::string_view text) {
     try {
       scripted.when = machine::ParseMoment(when);
     } catch (const machine::MomentError& e) {
-      throw KeyScriptError(fmt::format("{}: {}", where, e.what()));
+      throw KeyScriptError(fmt::format("{}: '{}' {}", where, Quoted(when), e.what()));
     }
     scripted.key = ParseKeyOrThrow(key, where);
     script.keys.push_back(scripted);

@@ -60,6 +60,10 @@ int Session::Finish(int status) {
     stream_->Finish(end_ns);
   }
   const bool written = recordings_->Finish(end_ns);
+  // A signal that came while the recordings were finished still ends the process as it says.
+  if (const int signalled = switch_off_status_.load(); signalled != kExitOk) {
+    status = signalled;
+  }
   return !written && status == kExitOk ? kExitFailure : status;
 }
 

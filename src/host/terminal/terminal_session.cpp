@@ -21,8 +21,11 @@ bool TerminalAvailable() {
 }
 
 int RunTerminal(const RunPlan& plan) {
+  // The handlers stand before the first output is made and until the last is finished.
+  PowerSwitchOnSignals signals;
   LiveRun live(plan);
   Session& session = live.session;
+  signals.Attach(session);
 
   int status = kExitOk;
   {
@@ -33,9 +36,11 @@ int RunTerminal(const RunPlan& plan) {
       status = session.Run();
       done = true;
     });
-    PowerSwitchOnSignals power_switch(session);
     TerminalInput input;
     while (!done) {
+      if (signals.signalled_status() != 0) {
+        live.link.Stop();  // a paused PC must hear the switch too
+      }
       const std::string bytes = terminal.Read(kUpdateIntervalMs);
       const TerminalKeys keys = input.Feed(bytes, bytes.empty());
       for (const machine::BiosKey key : keys.keys) {
@@ -54,6 +59,7 @@ int RunTerminal(const RunPlan& plan) {
     }
     pc_thread.join();
   }
+  signals.Finishing();
   return session.Finish(status);
 }
 

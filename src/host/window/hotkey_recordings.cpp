@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/platform/messages.h"
+
 namespace host {
 
 std::filesystem::path NextFreeName(std::string_view extension) {
@@ -45,7 +47,7 @@ void HotkeyRecordings::Toggled::Stop(std::uint64_t end_ns) {
   writes = nullptr;
   sound = nullptr;
   if (const auto error = recorder->Finish(end_ns)) {
-    fmt::print(stderr, "fmnoise: {}\n", *error);
+    Say(*error);
   }
   recorder.reset();
 }
@@ -61,7 +63,7 @@ void HotkeyRecordings::FrameStarted(const machine::Frame& frame) {
     }
     const OutputRequest request{&t->type, NextFreeName(t->type.extensions.front()), {}};
     t->recorder = t->type.make(request, session_.ContextFor(*t, frame.time_ns));
-    fmt::print(stderr, "fmnoise: {} {}\n", t->starting, request.path.string());
+    Say(fmt::format("{} {}", t->starting, request.path.string()));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "host/picture/picture.h"
 #include "host/picture/png_encoder.h"
 #include "host/platform/file_sink.h"
+#include "host/platform/messages.h"
 #include "host/platform/signals.h"
 #include "host/recorders/outputs.h"
 #include "host/window/hotkey_recordings.h"
@@ -88,7 +89,7 @@ void SaveScreenshot(const Picture& picture, int scale) {
     sink->Write(*png);
   }
   if (const auto error = png ? sink->Commit() : "the PNG encoder failed") {
-    fmt::print(stderr, "fmnoise: cannot write {}: {}\n", file.string(), *error);
+    Say(fmt::format("cannot write {}: {}", file.string(), *error));
   }
 }
 
@@ -105,10 +106,9 @@ bool WindowAvailable() {
   return opened;
 }
 
-
 int RunWindow(const RunPlan& plan) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    fmt::print(stderr, "fmnoise: cannot open a window: {}\n", SDL_GetError());
+    Say(fmt::format("cannot open a window: {}", SDL_GetError()));
     return kExitFailure;
   }
   // X11's own framebuffer (shared memory with the server), not SDL's emulation of it through a
@@ -116,23 +116,26 @@ int RunWindow(const RunPlan& plan) {
   if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  LiveRun live(plan);
-  Session& session = live.session;
-  LiveLink& link = live.link;
-  HotkeyRecordings hotkey_recordings(session, {{"--audio", "recording the sound to"},
-                                               {"--vgm", "capturing the register writes to"}});
-
   const int scale = plan.window_scale.value_or(kDefaultScale);
   SDL_Window* window = SDL_CreateWindow(
       kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kCanvasUnitWidth,
       scale * kCanvasUnitHeight,
       SDL_WINDOW_RESIZABLE | (plan.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window == nullptr) {
-    fmt::print(stderr, "fmnoise: cannot open a window: {}\n", SDL_GetError());
+    Say(fmt::format("cannot open a window: {}", SDL_GetError()));
     SDL_Quit();
     return kExitFailure;
   }
   WindowScreen screen(window);
+
+  // The handlers stand before the first output is made and until the last is finished.
+  PowerSwitchOnSignals signals;
+  LiveRun live(plan);
+  Session& session = live.session;
+  LiveLink& link = live.link;
+  HotkeyRecordings hotkey_recordings(session, {{"--audio", "recording the sound to"},
+                                               {"--vgm", "capturing the register writes to"}});
+  signals.Attach(session);
 
   link.OnFresh(WakeWindowThread);
   std::atomic<bool> done = false;
@@ -147,11 +150,13 @@ int RunWindow(const RunPlan& plan) {
     session.SwitchOff(kExitOk);
   };
   {
-    PowerSwitchOnSignals power_switch(session);
     bool fullscreen = plan.fullscreen;
     bool resized = false;
     bool exposed = false;
     while (!done) {
+      if (signals.signalled_status() != 0) {
+        link.Stop();  // a paused PC must hear the switch too
+      }
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, kLongestWaitMs)) {
         do {
@@ -205,6 +210,7 @@ int RunWindow(const RunPlan& plan) {
     }
     pc_thread.join();
   }
+  signals.Finishing();
   hotkey_recordings.Finish(session.pc().clock().now_ns());
   status = session.Finish(status);
   SDL_DestroyWindow(window);

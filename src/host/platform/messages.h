@@ -1,0 +1,22 @@
+// The program's voice on standard error: every line it says there is "fmnoise: ..." and one
+// line. What a user typed (a file name, a key script) may hold bytes that a terminal acts on; a
+// line is said with those shown as \xHH, and a quote of the user's text is cut to a length a
+// reader can take in.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+inline constexpr std::size_t kLongestQuote = 200;  // bytes of the user's text a message repeats
+
+// "fmnoise: " + line + a line break, on standard error.
+void Say(std::string_view line);
+// The text as a message quotes it: at most kLongestQuote bytes, longer ones cut with "...".
+std::string Quoted(std::string_view text);
+// The line with control characters and bytes that are not UTF-8 shown as \xHH.
+std::string Printable(std::string_view line);
+
+}  // namespace host
