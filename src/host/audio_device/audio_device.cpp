@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include "host/platform/captured_errors.h"
 #include "host/platform/messages.h"
 
 namespace host {
@@ -13,17 +14,26 @@ constexpr int kDeviceBufferSamples = 512;
 }  // namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(std::uint32_t rate) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  // SDL tries the sound servers and ALSA in turn, and ALSA says on standard error what it
+  // could not find; fmnoise says once whether there is sound.
+  bool started = false;
+  SDL_AudioDeviceID device = 0;
+  CaptureStandardError([&] {
+    started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (started) {
+      SDL_AudioSpec want{};
+      want.freq = static_cast<int>(rate);
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = kDeviceBufferSamples;
+      SDL_AudioSpec have{};
+      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+  });
+  if (!started) {
     Say(fmt::format("no audio device ({}): running silent", SDL_GetError()));
     return nullptr;
   }
-  SDL_AudioSpec want{};
-  want.freq = static_cast<int>(rate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kDeviceBufferSamples;
-  SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
     Say(fmt::format("no audio device ({}): running silent", SDL_GetError()));
     return nullptr;

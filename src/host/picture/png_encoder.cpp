@@ -11,9 +11,15 @@ void Append(png_structp png, png_bytep bytes, png_size_t count) {
 
 void Flush(png_structp) {}
 
+// libpng would print its errors and warnings on standard error; the caller says what failed.
+[[noreturn]] void Fail(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void IgnoreWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; nothing with a destructor is made across it here.
 bool Encode(const Picture& picture, std::string& out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, IgnoreWarning);
   if (png == nullptr) {
     return false;
   }

@@ -31,6 +31,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  said_ = std::tmpfile();
+  if (said_ != nullptr) {
+    posix_spawn_file_actions_adddup2(&actions, ::fileno(said_), 2);
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -61,6 +65,24 @@ ChildProcess::~ChildProcess() {
     ::kill(-pid_, SIGKILL);
   }
   Wait();
+  if (said_ != nullptr) {
+    std::fclose(said_);
+  }
+}
+
+std::string ChildProcess::last_words() const {
+  std::string said;
+  if (said_ != nullptr) {
+    std::rewind(said_);
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, said_)) > 0;) {
+      said.append(chunk, got);
+    }
+  }
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) {
+    said.pop_back();
+  }
+  return said.substr(said.find_last_of('\n') + 1);
 }
 
 bool ChildProcess::Write(std::span<const std::uint8_t> bytes) {

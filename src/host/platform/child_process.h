@@ -1,10 +1,12 @@
 // Another program run beside fmnoise (the video encoder): started with an argument vector, no
 // shell, in its own process group so that a Ctrl-C meant for fmnoise leaves it to finish its
-// work. Its standard output goes nowhere; its standard input is fed by Write (through a socket,
-// so that a program that stops reading gives an error, not a SIGPIPE), or nothing.
+// work. Its standard output goes nowhere, what it says on standard error is kept for fmnoise to
+// quote; its standard input is fed by Write (through a socket, so that a program that stops
+// reading gives an error, not a SIGPIPE), or nothing.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,10 +29,13 @@ class ChildProcess {
   // Closes its input and waits for it to end: whether it ended with status 0. A signal that
   // asks fmnoise to finish at once (signals.h) stops the program and the wait.
   bool Wait();
+  // The last line it wrote on standard error, once it has ended.
+  std::string last_words() const;
 
  private:
   int pid_ = -1;
-  int input_ = -1;  // the pipe's end on our side
+  int input_ = -1;             // the socket's end on our side
+  std::FILE* said_ = nullptr;  // its standard error
 };
 
 // Whether a program of this name can be found on PATH.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/picture/picture.h"
+#include "host/platform/messages.h"
 #include "host/platform/signals.h"
 
 namespace host {
@@ -17,6 +18,13 @@ std::unique_ptr<ChildProcess> StartFfmpeg(const std::vector<std::string>& args, 
   std::vector<std::string> all{"-hide_banner", "-loglevel", "error", "-y"};
   all.insert(all.end(), args.begin(), args.end());
   return std::make_unique<ChildProcess>(std::string(kVideoEncoder), all, with_input);
+}
+
+// What went wrong, with ffmpeg's own last words if it said any.
+std::string FfmpegFailure(std::string_view what, const ChildProcess& ffmpeg) {
+  const std::string words = ffmpeg.last_words();
+  return words.empty() ? fmt::format("ffmpeg {}", what)
+                       : fmt::format("ffmpeg {} ({})", what, Quoted(words));
 }
 
 // The name of a file as ffmpeg must be told it: nothing in it is an option or a protocol.
@@ -82,7 +90,7 @@ void VideoRecorder::HostAudio(std::span<const std::int16_t> samples) {
 std::optional<std::string> VideoRecorder::Finish(std::uint64_t) {
   if (encoder_ && !encoder_->Wait()) {
     Fail(FinishAtOnce() ? "interrupted while the picture was encoded"
-                        : "ffmpeg could not encode the picture");
+                        : FfmpegFailure("could not encode the picture", *encoder_));
   }
   if (const auto error = sound_->Finish(0)) {
     Fail(*error);
@@ -94,7 +102,7 @@ std::optional<std::string> VideoRecorder::Finish(std::uint64_t) {
         /*with_input=*/false);
     if (!muxer->Wait()) {
       Fail(FinishAtOnce() ? "interrupted while picture and sound were put together"
-                          : "ffmpeg could not put picture and sound together");
+                          : FfmpegFailure("could not put picture and sound together", *muxer));
     }
   }
   sound_.reset();  // the scratch files go

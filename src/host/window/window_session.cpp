@@ -13,6 +13,7 @@
 #include "host/live/live_run.h"
 #include "host/picture/picture.h"
 #include "host/picture/png_encoder.h"
+#include "host/platform/captured_errors.h"
 #include "host/platform/file_sink.h"
 #include "host/platform/messages.h"
 #include "host/platform/signals.h"
@@ -93,6 +94,23 @@ void SaveScreenshot(const Picture& picture, int scale) {
   }
 }
 
+// SDL's video on a display that shows windows; the reason when there is none. SDL falls back
+// to drivers that show nothing at all, which are no display.
+std::optional<std::string> StartVideo() {
+  // The probing of drivers prints what it tried (Wayland, X11) to standard error.
+  bool started = false;
+  CaptureStandardError([&started] { started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
+  if (!started) {
+    return SDL_GetError();
+  }
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (driver == "offscreen" || driver == "dummy") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool WindowAvailable() {
@@ -101,14 +119,15 @@ bool WindowAvailable() {
   if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
     return false;
   }
-  const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const bool opened = !StartVideo();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return opened;
 }
 
 int RunWindow(const RunPlan& plan) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    Say(fmt::format("cannot open a window: {}", SDL_GetError()));
+  if (const auto error = StartVideo()) {
+    Say("cannot open a window: " + *error);
+    SDL_Quit();
     return kExitFailure;
   }
   // X11's own framebuffer (shared memory with the server), not SDL's emulation of it through a
