@@ -104,7 +104,7 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
       {{"--screenshot", "s.png@p0"},
        "--screenshot s.png@p0: 'p0' is pass 0, which reads no key (the first key read is p1)"},
       {{"--window", "--headless"}, "--window, --terminal and --headless: choose one front end"},
-      {{"--terminal", "--keys", "p1:K"},
+      {{"--window", "--keys", "p1:K"},
        "--keys: a key script drives headless runs (add --headless)"},
   };
   for (const auto& [args, message] : cases) {

@@ -98,6 +98,8 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
       {{"--frames", ""}, "--frames '': an empty value"},
       {{"--keys", "@/dev/zero"}, "a key script holds at most 10 MiB"},
       {{"--vgm", "$/" + long_name + ".vgm"}, "the file name is longer than the 255 bytes"},
+      // A terminal front end with no terminal to run in.
+      {{"--terminal"}, "--terminal: standard input and output must both be a terminal"},
       // Speeds whose costs the clock cannot count, and a usage error after --frames.
       {{"--speed", "2000"}, "--speed 2000: not a speed from 0.001 to 1000"},
       {{"--speed", "1e-16"}, "--speed 1e-16: not a speed from 0.001 to 1000"},

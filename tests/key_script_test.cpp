@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/run/key_script.h"
+#include "machine/bios_keys.h"
 
 namespace {
 
@@ -51,6 +52,34 @@ TEST(KeyScript, MalformedItemsAreNamedWithTheReason) {
       EXPECT_STREQ(e.what(), message);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyScript, EveryKeyWithANameIsWrittenAndReadBackAsItself) {
+  // Every extended code the BIOS gives, every control code with its letter's key.
+  std::vector<machine::BiosKey> keys;
+  for (int scan = 0; scan < 0x100; ++scan) {
+    keys.push_back({0x00, static_cast<std::uint8_t>(scan)});
+  }
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    keys.push_back(
+        {static_cast<std::uint8_t>(letter - 'a' + 1), machine::KeyForCharacter(letter)->scan});
+  }
+  int named = 0;
+  for (const machine::BiosKey key : keys) {
+    if (const auto name = machine::NameOfKey(key)) {
+      ++named;
+      const host::KeyScript script = ParseKeyScript("p1:" + *name);
+      ASSERT_EQ(script.keys.size(), 1u) << *name;
+      EXPECT_EQ(script.keys[0].key, key) << *name;
+    }
+  }
+  EXPECT_GT(named, 100);
+  EXPECT_EQ(ParseKeyScript("p1:alt-K,p2:CTRL-up,p3:Shift-F5").keys[2].key,
+            (machine::BiosKey{0x00, 0x58}));
 }
 
 }  // namespace

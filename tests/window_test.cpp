@@ -166,6 +166,8 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   Key(window, "p");
   Key(window, "x");
   Key(window, "Up");
+  Key(window, "alt+k");  // Alt and a letter: 0 and its scan code; Ctrl+Up: its own code
+  Key(window, "ctrl+Up");
   Key(window, "ctrl+F5");  // hotkeys: a screenshot, an audio recording, a VGM capture
   Key(window, "ctrl+F6");
   Key(window, "ctrl+F7");
@@ -194,8 +196,8 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
     }
     last = text;
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"key 4B", "key 70", "key 78", "key 00 48", "key 58",
-                                            "keywait 71"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"key 4B", "key 70", "key 78", "key 00 48", "key 00 25",
+                                            "key 00 8D", "key 58", "keywait 71"}));
   EXPECT_TRUE(triggered_after_k);
   EXPECT_EQ(last, "end 0");
   // X ended the demonstration with the help page.
@@ -205,6 +207,8 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   const std::string recorded = ReadFile(folder_ / "run.keys");
   EXPECT_NE(recorded.find(":K\n"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find(":X\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find(":Alt-k\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find(":Ctrl-Up\n"), std::string::npos) << recorded;
   SF_INFO info{};
   SNDFILE* sound = sf_open((folder_ / "fmnoise-0000.wav").c_str(), SFM_READ, &info);
   ASSERT_NE(sound, nullptr);

@@ -64,6 +64,45 @@ constexpr std::array<NamedKey, 29> kNamedKeys{{
     {"Ctrl-Break", {0x00, 0x00}},
 }};
 
+// The extended keys' scan codes with Shift, Ctrl and Alt held (0: the BIOS gives none; for the
+// grey keys Shift changes nothing).
+struct ModifiedKey {
+  std::string_view name;
+  std::uint8_t shift;
+  std::uint8_t ctrl;
+  std::uint8_t alt;
+};
+
+constexpr std::array<ModifiedKey, 22> kModifiedKeys{{
+    {"Home", 0x47, 0x77, 0x97}, {"Up", 0x48, 0x8D, 0x98},    {"PgUp", 0x49, 0x84, 0x99},
+    {"Left", 0x4B, 0x73, 0x9B}, {"Right", 0x4D, 0x74, 0x9D}, {"End", 0x4F, 0x75, 0x9F},
+    {"Down", 0x50, 0x91, 0xA0}, {"PgDn", 0x51, 0x76, 0xA1},  {"Ins", 0x52, 0x92, 0xA2},
+    {"Del", 0x53, 0x93, 0xA3},  {"F1", 0x54, 0x5E, 0x68},    {"F2", 0x55, 0x5F, 0x69},
+    {"F3", 0x56, 0x60, 0x6A},   {"F4", 0x57, 0x61, 0x6B},    {"F5", 0x58, 0x62, 0x6C},
+    {"F6", 0x59, 0x63, 0x6D},   {"F7", 0x5A, 0x64, 0x6E},    {"F8", 0x5B, 0x65, 0x6F},
+    {"F9", 0x5C, 0x66, 0x70},   {"F10", 0x5D, 0x67, 0x71},   {"F11", 0x87, 0x89, 0x8B},
+    {"F12", 0x88, 0x8A, 0x8C},
+}};
+
+// How key names spell a shift key held with another.
+struct ModifierName {
+  std::string_view prefix;
+  Modifiers modifiers;
+};
+constexpr std::array<ModifierName, 3> kModifierNames{{
+    {"Shift-", {true, false, false}},
+    {"Ctrl-", {false, true, false}},
+    {"Alt-", {false, false, true}},
+}};
+
+// The characters whose keys have an Alt code, in the order names are found for them.
+// "<" for the comma's key: a key script separates its items with commas.
+constexpr std::string_view kAltCharacters = "abcdefghijklmnopqrstuvwxyz1234567890-=[];'`\\<./";
+
+constexpr std::uint8_t kAltDigitOne = 0x78;  // Alt+1 .. Alt+9, Alt+0: 0x78 .. 0x81
+constexpr std::uint8_t kAltMinus = 0x82;
+constexpr std::uint8_t kAltEquals = 0x83;
+
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
     return false;
@@ -97,16 +136,92 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
       return k.key;
     }
   }
-  return std::nullopt;
-}
-
-std::optional<std::string_view> NameOfKey(BiosKey key) {
-  for (const NamedKey& k : kNamedKeys) {
-    if (k.key == key) {
-      return k.name;
+  for (const ModifierName& m : kModifierNames) {
+    if (name.size() <= m.prefix.size() ||
+        !SameNameIgnoringCase(name.substr(0, m.prefix.size()), m.prefix)) {
+      continue;
+    }
+    const std::string_view rest = name.substr(m.prefix.size());
+    if (rest.size() == 1) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
+      if (m.modifiers.alt) {
+        return AltKeyForCharacter(c);
+      }
+      if (m.modifiers.ctrl && c >= 'a' && c <= 'z') {
+        return BiosKey{static_cast<std::uint8_t>(c - 'a' + 1), KeyForCharacter(c)->scan};
+      }
+      return std::nullopt;
+    }
+    for (const ModifiedKey& k : kModifiedKeys) {
+      if (SameNameIgnoringCase(k.name, rest)) {
+        return KeyForName(k.name, m.modifiers);
+      }
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> NameOfKey(BiosKey key) {
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.key == key) {
+      return std::string(k.name);
+    }
+  }
+  for (const ModifierName& m : kModifierNames) {
+    for (const ModifiedKey& k : kModifiedKeys) {
+      if (KeyForName(k.name, m.modifiers) == key) {
+        return std::string(m.prefix) + std::string(k.name);
+      }
+    }
+  }
+  for (const char c : kAltCharacters) {
+    if (AltKeyForCharacter(c) == key) {
+      return "Alt-" + std::string(1, c);
+    }
+  }
+  if (key.character >= 1 && key.character <= 26 &&
+      KeyForCharacter(static_cast<char>('a' + key.character - 1))->scan == key.scan) {
+    return "Ctrl-" + std::string(1, static_cast<char>('A' + key.character - 1));
+  }
+  return std::nullopt;
+}
+
+std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers) {
+  if (!modifiers.shift && !modifiers.ctrl && !modifiers.alt) {
+    return KeyForName(name);
+  }
+  for (const ModifiedKey& k : kModifiedKeys) {
+    if (SameNameIgnoringCase(k.name, name)) {
+      if (modifiers.ctrl && modifiers.alt) {
+        return std::nullopt;
+      }
+      const std::uint8_t scan = modifiers.alt ? k.alt : modifiers.ctrl ? k.ctrl : k.shift;
+      return BiosKey{0x00, scan};
+    }
+  }
+  // The other named keys (Enter, Esc, Tab, ...) are the same with Shift held; with Ctrl or Alt
+  // the BIOS of the time has no code for most of them.
+  return modifiers.ctrl || modifiers.alt ? std::nullopt : KeyForName(name);
+}
+
+std::optional<BiosKey> AltKeyForCharacter(char character) {
+  if (character >= '1' && character <= '9') {
+    return BiosKey{0x00, static_cast<std::uint8_t>(kAltDigitOne + character - '1')};
+  }
+  if (character == '0') {
+    return BiosKey{0x00, static_cast<std::uint8_t>(kAltDigitOne + 9)};
+  }
+  if (character == '-' || character == '_') {
+    return BiosKey{0x00, kAltMinus};
+  }
+  if (character == '=' || character == '+') {
+    return BiosKey{0x00, kAltEquals};
+  }
+  const std::optional<BiosKey> key = KeyForCharacter(character);
+  if (!key || character == ' ') {
+    return std::nullopt;
+  }
+  return BiosKey{0x00, key->scan};
 }
 
 }  // namespace machine

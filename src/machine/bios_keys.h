@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "machine/keyboard.h"
@@ -17,10 +18,27 @@ namespace machine {
 std::optional<BiosKey> KeyForCharacter(char character);
 
 // A key by name, case-insensitive: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right,
-// Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-C, Ctrl-Break.
+// Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-Break; Ctrl- and a letter (Ctrl-C); Shift-,
+// Ctrl- or Alt- and one of the keys without a character that the BIOS has such a code for
+// (Ctrl-Up, Shift-F5, Alt-Del); Alt- and a character's key (Alt-k, Alt-1).
 std::optional<BiosKey> KeyForName(std::string_view name);
 
 // The name of a key that KeyForName knows, or nothing.
-std::optional<std::string_view> NameOfKey(BiosKey key);
+std::optional<std::string> NameOfKey(BiosKey key);
+
+// The shift keys held with another.
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// A named key without a character (an arrow, Home, Ins, F1-F12, ...) with shift keys held, as
+// the enhanced keyboard's BIOS reports it: 0 and a scan code of its own for Ctrl or Alt (and
+// Shift with the function keys); nothing for a combination it has no code for.
+std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers);
+// Alt and the key of a printable character: 0 and the key's scan code, but for the digits,
+// "-" and "=" of the top row, which have codes of their own (0x78-0x83).
+std::optional<BiosKey> AltKeyForCharacter(char character);
 
 }  // namespace machine

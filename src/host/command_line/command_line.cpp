@@ -267,6 +267,9 @@ const FrontEnd& ChooseFrontEnd(const Options& options, const RunPlan& plan) {
   if (choices > 1) {
     throw Refusal{fmt::format("{}: choose one front end", ListNames(names, "and"))};
   }
+  if (chosen != nullptr && !chosen->needs.empty() && !chosen->available()) {
+    throw Refusal{fmt::format("{}: {}", chosen->option, chosen->needs)};
+  }
   for (const FrontEnd& front_end : FrontEnds()) {
     if (chosen == nullptr && front_end.available()) {
       chosen = &front_end;

@@ -12,12 +12,24 @@ bool Always() {
 }
 
 constexpr FrontEnd kFrontEnds[] = {
-    {"--window", "Run in a window with sound (the default with a display)", false, WindowAvailable,
-     RunWindow},
-    {"--terminal", "Run in this terminal (the default without a display)", false, TerminalAvailable,
-     RunTerminal},
-    {"--headless", "Run without window or terminal, as fast as possible", true, Always,
-     RunHeadless},
+    {.option = "--window",
+     .description = "Run in a window with sound (the default with a display)",
+     .scripted = false,
+     .available = WindowAvailable,
+     .needs = "",
+     .run = RunWindow},
+    {.option = "--terminal",
+     .description = "Run in this terminal (the default without a display)",
+     .scripted = false,
+     .available = TerminalAvailable,
+     .needs = "standard input and output must both be a terminal",
+     .run = RunTerminal},
+    {.option = "--headless",
+     .description = "Run without window or terminal, as fast as possible",
+     .scripted = true,
+     .available = Always,
+     .needs = "",
+     .run = RunHeadless},
 };
 
 }  // namespace

@@ -14,6 +14,9 @@ struct FrontEnd {
   std::string_view description;  // for --help
   bool scripted;                 // its keys come from a key script, not a person
   bool (*available)();           // whether it can run here, for the default choice
+  // When it is chosen and cannot run here, what it needs (the command line is refused), or
+  // nothing (it says at the start of its run why it cannot).
+  std::string_view needs;
   int (*run)(const RunPlan& plan);
 };
 

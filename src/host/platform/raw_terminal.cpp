@@ -59,14 +59,20 @@ RawTerminal::~RawTerminal() {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
 }
 
-std::string RawTerminal::Read(int timeout_ms) {
+std::optional<std::string> RawTerminal::Read(int timeout_ms) {
   pollfd in{STDIN_FILENO, POLLIN, 0};
   if (::poll(&in, 1, timeout_ms) <= 0) {
-    return {};
+    return std::string();
   }
   char chunk[256];
   const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-  return got > 0 ? std::string(chunk, static_cast<std::size_t>(got)) : std::string();
+  if (got > 0) {
+    return std::string(chunk, static_cast<std::size_t>(got));
+  }
+  if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+    return std::nullopt;  // readable, and nothing to read: the end
+  }
+  return std::string();
 }
 
 void RawTerminal::Write(std::string_view bytes) {

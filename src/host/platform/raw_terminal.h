@@ -24,8 +24,9 @@ class RawTerminal {
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
 
-  // The bytes typed, waiting up to timeout_ms for the first; empty when none came.
-  std::string Read(int timeout_ms);
+  // The bytes typed, waiting up to timeout_ms for the first; empty when none came; nothing at
+  // the end of the input (the terminal went away).
+  std::optional<std::string> Read(int timeout_ms);
   void Write(std::string_view bytes);
   // The terminal's size at the first call and after each change of it; nothing in between.
   std::optional<TerminalSize> NewSize();

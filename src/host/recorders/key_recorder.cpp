@@ -14,7 +14,7 @@ std::optional<std::string> KeyRecorder::KeyItem(std::string_view key_text) {
   if (key_text.size() == 2 && key_text[0] == 0) {
     const machine::BiosKey key{0, static_cast<std::uint8_t>(key_text[1])};
     if (const auto name = machine::NameOfKey(key)) {
-      return std::string(*name);
+      return *name;
     }
     return std::nullopt;
   }
@@ -25,11 +25,15 @@ std::optional<std::string> KeyRecorder::KeyItem(std::string_view key_text) {
   if (c > 0x20 && c < 0x7F) {
     return std::string(1, c);
   }
-  // Space, Enter, Esc, Tab, Backspace, Ctrl-C, and the 0 of an extended key in the final wait.
-  for (const std::string_view name : {"Space", "Enter", "Esc", "Tab", "Backspace", "Ctrl-C"}) {
+  // Space, Enter, Esc, Tab, Backspace, Ctrl and a letter, and the 0 of an extended key in the
+  // final wait.
+  for (const std::string_view name : {"Space", "Enter", "Esc", "Tab", "Backspace"}) {
     if (machine::KeyForName(name)->character == static_cast<std::uint8_t>(c)) {
       return std::string(name);
     }
+  }
+  if (c >= 1 && c <= 26) {
+    return "Ctrl-" + std::string(1, static_cast<char>('A' + c - 1));
   }
   return c == 0 ? std::optional<std::string>("Ctrl-Break") : std::nullopt;
 }

@@ -1,10 +1,15 @@
-// A terminal's keyboard bytes, read raw, as the keys of a PC keyboard: characters as typed, the
-// escape sequences of arrows, Home/End, PgUp/PgDn, Ins/Del and F1-F12 as the BIOS's extended
-// keys, control bytes as Ctrl and a letter (Ctrl-C is 03). Ctrl+\ is the front end's own: it
-// switches the emulated PC off.
+// A terminal's keyboard bytes, read raw, as the keys of a PC keyboard: characters as typed,
+// control bytes as Ctrl and a letter (Ctrl-C is 03), and the escape sequences of the keys
+// without a character as the BIOS's extended keys.
+//
+// An escape sequence is read whole, as ECMA-48 frames it: CSI (ESC [, parameter bytes
+// 0x30-0x3F, intermediate bytes 0x20-0x2F, a final byte 0x40-0x7E) or SS3 (ESC O and a final
+// byte). xterm's modifier parameter (ESC [1;5A is Ctrl+Up) gives the key the BIOS has for that
+// combination; a sequence the BIOS has no key for is dropped, never typed as Esc and
+// characters. ESC and a character is Alt and that key (0 and its scan code), as a PC gives Alt
+// combinations. Ctrl+\ is the front end's own: it switches the emulated PC off.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 

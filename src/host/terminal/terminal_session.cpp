@@ -41,12 +41,12 @@ int RunTerminal(const RunPlan& plan) {
       if (signals.signalled_status() != 0) {
         live.link.Stop();  // a paused PC must hear the switch too
       }
-      const std::string bytes = terminal.Read(kUpdateIntervalMs);
-      const TerminalKeys keys = input.Feed(bytes, bytes.empty());
+      const std::optional<std::string> bytes = terminal.Read(kUpdateIntervalMs);
+      const TerminalKeys keys = input.Feed(bytes.value_or(""), !bytes || bytes->empty());
       for (const machine::BiosKey key : keys.keys) {
         live.keyboard.Type(key);
       }
-      if (keys.switch_off) {
+      if (keys.switch_off || !bytes) {  // Ctrl+\, or the end of the terminal's input
         live.link.Stop();
         session.SwitchOff(kExitOk);
       }

@@ -81,9 +81,15 @@ std::optional<machine::BiosKey> KeyForKeyDown(const SDL_KeyboardEvent& event) {
     const auto letter = machine::KeyForCharacter(static_cast<char>(key));
     return machine::BiosKey{static_cast<std::uint8_t>(key - SDLK_a + 1), letter->scan};
   }
+  // Alt and a key with a character: 0 and the key's scan code, as a PC gives it (the text
+  // event of such a key is not typed).
+  if (Alt(event) && !Ctrl(event) && key >= SDLK_SPACE && key < SDLK_DELETE) {
+    return machine::AltKeyForCharacter(static_cast<char>(key));
+  }
+  const machine::Modifiers modifiers{(event.keysym.mod & KMOD_SHIFT) != 0, Ctrl(event), Alt(event)};
   for (const NamedSdlKey& named : kNamed) {
     if (named.sdl == key) {
-      return machine::KeyForName(named.name);
+      return machine::KeyForName(named.name, modifiers);
     }
   }
   return std::nullopt;
