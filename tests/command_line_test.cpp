@@ -74,6 +74,36 @@ TEST(CommandLine, HelpNamesEveryCoreOutputAndFrontEndWithItsPlaceholder) {
     EXPECT_NE(line.message.find(front_end.option), std::string::npos) << front_end.option;
   }
   EXPECT_EQ(line.message.find("TEXT"), std::string::npos) << line.message;
+  for (const char* part :
+       {"Front ends:", "Timing and keys:", "The emulated PC:", "Recordings:", "Pictures:",
+        "Keys of the demonstration", "Ctrl+F6", "Exit status", "-V,--version"}) {
+    EXPECT_NE(line.message.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(CommandLine, AMistakeSuggestsTheNearestOptionAndPointsToHelp) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--windw"}, "--windw: no such option; did you mean --window? (fmnoise --help lists them)"},
+      {{"--screenshoot", "s.png"}, "--screenshoot: no such option; did you mean --screenshot?"},
+      {{"--zzzzzzzzzz"}, "--zzzzzzzzzz: not an option (fmnoise --help lists them)"},
+      {{"--trace"}, "(fmnoise --help)"},
+  };
+  for (const auto& [args, says] : cases) {
+    const host::CommandLine line = ReadCommandLine(args);
+    EXPECT_EQ(line.exit_status, 2) << args[0];
+    EXPECT_NE(line.message.find(says), std::string::npos) << line.message;
+  }
+  EXPECT_EQ(ReadCommandLine({"-V"}).exit_status, 0);
+}
+
+TEST(CommandLine, StandardOutputIsTakenByOneStreamingOutput) {
+  const host::CommandLine line = ReadCommandLine({"--headless", "--audio", "-"});
+  ASSERT_FALSE(line.exit_status) << line.message;
+  EXPECT_EQ(line.plan.outputs.at(0).path, "-");
+  EXPECT_EQ(ReadCommandLine({"--headless", "--trace", "-", "--vgm", "-"}).message,
+            "--trace -: standard output is taken by --vgm");
+  EXPECT_EQ(ReadCommandLine({"--headless", "--video", "-"}).message,
+            "--video -: only --audio, --vgm, --dro and --trace write to standard output");
 }
 
 TEST(CommandLine, EveryCoreOfTheTableIsTakenAndAnUnknownOneListsThemAll) {

@@ -179,6 +179,22 @@ TEST_F(Hardening, StandardOutputIsAnOutputLikeTheOthers) {
   }
 }
 
+TEST_F(Hardening, AStreamToStandardOutputIsTheFileItWouldBe) {
+  const std::string run = std::string(FMNOISE_BINARY) + " --headless --seconds 1 --keys 0.5s:K";
+  const std::string streamed_vgm = testing_support::CommandOutput(run + " --vgm -");
+  ASSERT_EQ(Run({"--headless", "--seconds", "1", "--keys", "0.5s:K", "--vgm", "$/v.vgm", "--audio",
+                 "$/a.wav"})
+                .status,
+            0);
+  EXPECT_TRUE(streamed_vgm == ReadFile(folder_ / "v.vgm"));
+  // A streamed WAV cannot go back to its header: "as long as it goes on", the same samples.
+  const std::string streamed_wav = testing_support::CommandOutput(run + " --audio -");
+  const std::string wav = ReadFile(folder_ / "a.wav");
+  ASSERT_EQ(streamed_wav.size(), wav.size());
+  EXPECT_EQ(streamed_wav.substr(4, 4), std::string(4, '\xFF'));
+  EXPECT_TRUE(streamed_wav.substr(80) == wav.substr(80));
+}
+
 TEST_F(Hardening, NamesAreFilesNeverOptionsProtocolsOrSomeoneElsesLink) {
   Write("victim", "not to be written");
   std::filesystem::create_symlink("victim", folder_ / "planted.vgm");

@@ -14,6 +14,7 @@
 #include "host/platform/child_process.h"
 #include "host/platform/messages.h"
 #include "host/platform/pending_file.h"
+#include "host/platform/standard_output.h"
 #include "host/run/exit_status.h"
 #include "host/run/version.h"
 #include "machine/moment.h"
@@ -157,6 +158,19 @@ std::filesystem::path OutputFile(std::string_view option, const std::string& tex
 
 OutputRequest ParseOutput(const OutputType& type, const std::string& text) {
   OutputRequest request{&type, text, std::nullopt};
+  if (text == kStandardOutputName) {
+    if (!type.streams) {
+      std::vector<std::string_view> streaming;
+      for (const OutputType& other : OutputTypes()) {
+        if (other.streams) {
+          streaming.push_back(other.option);
+        }
+      }
+      throw Refusal{fmt::format("{} -: only {} write to standard output", type.option,
+                                ListNames(streaming, "and"))};
+    }
+    return request;
+  }
   if (type.target == OutputType::Target::Folder) {
     return request;
   }
@@ -215,7 +229,16 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
   if (key_file) {
     files.push_back({"--keys @", *key_file});
   }
+  const OutputRequest* to_standard_output = nullptr;
   for (const OutputRequest& output : outputs) {
+    if (output.path == kStandardOutputName) {
+      if (to_standard_output != nullptr) {
+        throw Refusal{fmt::format("{} -: standard output is taken by {}", output.type->option,
+                                  to_standard_output->type->option)};
+      }
+      to_standard_output = &output;
+      continue;
+    }
     const bool folder = output.type->target == OutputType::Target::Folder;
     (folder ? folders : files).push_back({std::string(output.type->option) + " ", output.path});
   }
@@ -341,12 +364,77 @@ RunPlan PlanOf(const Options& options) {
   return plan;
 }
 
-std::string CoreList() {
-  std::string list;
+// The help text after the options: what the placeholders take, the keys, the statuses.
+std::string HelpFooter() {
+  std::string cores;
   for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
-    list += fmt::format("\n  {:<8}{}", type.name, type.description);
+    cores += fmt::format("\n  {:<8}{}", type.name, type.description);
   }
-  return list;
+  return fmt::format(R"(
+WHEN (of --screenshot and key scripts) is a pass, p120 (when pass 120 reads its key), or a
+virtual time, 2.5s or 300ms. A key script is WHEN:KEY items separated by commas: KEY is a
+character (case kept) or a name: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right,
+Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-C, Ctrl-Break, Alt-k, Ctrl-Up, Shift-F5.
+
+CORE is one of:{}
+
+The picture files are 4:3 at N x 320x240. The 320x200 picture's rows are then 1.2 N rows high:
+scales 5, 10 and 15 keep every pixel sharp (5: 1600x1200), the others blend neighbours.
+
+Keys of the demonstration: K, k or Enter retrigger the noise; P or p hold back new falling
+objects; X (upper case) or Esc end it; any key ends the help page that follows.
+Window: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F6 start/stop an audio recording,
+Ctrl+F7 start/stop a VGM capture, Alt+Pause pause; they never reach the program.
+Terminal: Ctrl+\ switches the emulated PC off.
+
+Exit status: 0 after a normal end; 1 when the program stops with its error line or an output
+cannot be written; 2 for a bad command line; 128 + N after signal N.)",
+                     cores);
+}
+
+// The option nearest to a mistyped one, by edit distance, if one is near enough.
+std::optional<std::string> NearestOption(const CLI::App& app, const std::string& typed) {
+  const auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+      row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+        diagonal = above;
+      }
+    }
+    return row[b.size()];
+  };
+  std::optional<std::string> nearest;
+  std::size_t best = 3;  // more edits than this is another word
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) {
+      const std::size_t d = distance(typed, "--" + name);
+      if (d < best || (d == best && !nearest)) {
+        best = d;
+        nearest = "--" + name;
+      }
+    }
+  }
+  return nearest;
+}
+
+// What CLI11 found wrong, in our words, with where to look.
+std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::string typed = app.remaining().empty() ? "" : app.remaining().front();
+    if (const auto nearest = NearestOption(app, typed); nearest && typed.starts_with("-")) {
+      return fmt::format("{}: no such option; did you mean {}? (fmnoise --help lists them)",
+                         Quoted(typed), *nearest);
+    }
+    return fmt::format("{}: not an option (fmnoise --help lists them)", Quoted(typed));
+  }
+  return fmt::format("{} (fmnoise --help)", error.what());
 }
 
 }  // namespace
@@ -354,47 +442,60 @@ std::string CoreList() {
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CLI::App app{"A demonstration of the YM3812 (OPL2) FM chip on an emulated PC.", "fmnoise"};
   Options options;
+  constexpr const char* kShown = "Front ends";
+  constexpr const char* kTiming = "Timing and keys";
+  constexpr const char* kPc = "The emulated PC";
   for (const FrontEnd& front_end : FrontEnds()) {
     app.add_flag(std::string(front_end.option), options.front_ends[front_end.option],
-                 std::string(front_end.description));
+                 std::string(front_end.description))
+        ->group(kShown);
   }
-  app.add_flag("--fullscreen", options.fullscreen, "Start the window full screen");
+  app.add_flag("--fullscreen", options.fullscreen, "Start the window full screen")->group(kShown);
+  app.add_flag("--mute", options.mute, "No sound from the audio device; recordings still work")
+      ->group(kShown);
   // An option with one value; a second of it is refused.
   const auto value = [&](std::string_view option, std::string_view placeholder,
-                         const std::string& description) {
+                         const std::string& description, std::string_view section) {
     return app.add_option(std::string(option), options.values[option], description)
         ->type_name(std::string(placeholder))
         ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+        ->group(std::string(section));
   };
-  value("--seconds", "SECONDS", "Press Esc at this virtual time (seconds)");
-  value("--passes", "N", "Press Esc before this main-loop pass reads its key");
-  value("--keys", "SCRIPT", "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE");
+  value("--seconds", "SECONDS", "Press Esc at this virtual time (seconds)", kTiming);
+  value("--passes", "N", "Press Esc before this main-loop pass reads its key", kTiming);
+  value("--keys", "SCRIPT", "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE (headless)",
+        kTiming);
   value("--speed", "X",
         fmt::format("Run the emulated PC this many times faster, {} to {} (default 1)",
-                    kSlowestSpeed, kFastestSpeed));
+                    kSlowestSpeed, kFastestSpeed),
+        kPc);
   std::vector<std::string_view> core_names;
   for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
     core_names.push_back(type.name);
   }
   value("--opl", "CORE",
         fmt::format("FM emulator core: {} (default {})", JoinNames(core_names, ", "),
-                    machine::DefaultOplCore().name));
-  value("--rate", "HZ", fmt::format("Host audio sample rate in Hz (default {})", kDefaultRate));
-  app.add_flag("--mute", options.mute, "No sound from the audio device; recordings still work");
+                    machine::DefaultOplCore().name),
+        kPc);
+  value("--rate", "HZ", fmt::format("Host audio sample rate in Hz (default {})", kDefaultRate),
+        kPc);
   for (const OutputType& type : OutputTypes()) {
     if (type.target == OutputType::Target::FileAtMoment) {
       app.add_option(std::string(type.option), options.values[type.option],
                      std::string(type.records))
-          ->type_name(std::string(type.placeholder()));
+          ->type_name(std::string(type.placeholder()))
+          ->group(std::string(type.section));
     } else {
-      value(type.option, type.placeholder(), std::string(type.records));
+      value(type.option, type.placeholder(), std::string(type.records), type.section);
     }
   }
   value("--scale", "N",
-        fmt::format("Picture files on a canvas of N x 320x240 (default {})", kDefaultFileScale));
-  app.set_version_flag("--version", std::string(kVersionText));
-  app.footer("CORE is one of:" + CoreList());
+        fmt::format("Picture files on a canvas of N x 320x240 (default {}: 1280x960)",
+                    kDefaultFileScale),
+        "Pictures");
+  app.set_version_flag("-V,--version", std::string(kVersionText));
+  app.footer(HelpFooter());
 
   CommandLine line;
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
@@ -404,7 +505,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     std::ostringstream out;
     std::ostringstream err;
     line.exit_status = app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
-    line.message = *line.exit_status == kExitOk ? out.str() : e.what();
+    line.message = *line.exit_status == kExitOk ? out.str() : ParseErrorLine(app, e);
     return line;
   }
   try {

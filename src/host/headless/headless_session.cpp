@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "host/platform/file_sink.h"
 #include "host/platform/messages.h"
 #include "host/platform/signals.h"
@@ -24,7 +26,11 @@ int RunHeadless(const RunPlan& plan) {
   const int run_status = session.Run();
   signals.Finishing();
   int status = session.Finish(run_status);
-  if (session.program_ended()) {
+  // The final text screen goes to standard output, unless a recording streams there.
+  const bool streaming =
+      std::any_of(plan.outputs.begin(), plan.outputs.end(),
+                  [](const OutputRequest& output) { return output.path == kStandardOutputName; });
+  if (session.program_ended() && !streaming) {
     if (const auto error = WriteStandardOutput(DumpTextScreen(session.pc().final_text_screen()))) {
       if (signals.signalled_status() != 0) {
         status = signals.signalled_status();  // a reader that went away: SIGPIPE says it

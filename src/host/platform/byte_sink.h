@@ -20,8 +20,10 @@ class ByteSink {
   virtual ~ByteSink() = default;
 
   // Writes bytes from `offset` on, which is at most size(): over bytes already written (a
-  // header's sizes) or at the end.
+  // header's sizes) or at the end. A sink that is not seekable takes only the end.
   virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
+  // Whether bytes already written can be written over: not so on a pipe.
+  virtual bool seekable() const { return true; }
   // The bytes written so far.
   virtual std::uint64_t size() const = 0;
   // Completes it; gives the reason when it could not be written. A sink dropped without a

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/platform/standard_output.h"
+
 namespace host {
 
 void FileSink::Fail() {
@@ -33,6 +35,9 @@ std::optional<std::string> FileSink::Commit() {
 }
 
 std::unique_ptr<ByteSink> OpenFileSink(const std::filesystem::path& path) {
+  if (path == kStandardOutputName) {
+    return OpenStandardOutputSink();
+  }
   return std::make_unique<FileSink>(path);
 }
 

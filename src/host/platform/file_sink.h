@@ -32,7 +32,7 @@ class FileSink final : public ByteSink {
   std::optional<std::string> error_;
 };
 
-// The file sinks of a run on this machine.
+// The file sinks of a run on this machine; "-" is standard output.
 std::unique_ptr<ByteSink> OpenFileSink(const std::filesystem::path& path);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include "host/recorders/audio_file_recorder.h"
 #include "host/recorders/dro_writer.h"
 #include "host/recorders/frames_recorder.h"
+#include "host/recorders/held_sink.h"
 #include "host/recorders/key_recorder.h"
 #include "host/recorders/screenshot_recorder.h"
 #include "host/recorders/trace_writer.h"
@@ -38,17 +39,20 @@ std::unique_ptr<Recorder> MakeVgm(const OutputRequest& request, const RecorderCo
     registers = context.pc.fm_chip().registers();
   }
   auto recorder =
-      std::make_unique<VgmWriter>(request.path, context.open(request.path),
+      std::make_unique<VgmWriter>(request.path, Seekable(context.open(request.path)),
                                   std::string(context.notes), context.start_ns, registers);
   context.taps.Listen(static_cast<machine::FmWriteObserver&>(*recorder));
   return recorder;
 }
 
-// A recorder of one file that listens to one kind of event.
-template <typename Writer, typename Listener>
+// A recorder of one file that listens to one kind of event. A file whose header is written last
+// is held while its sink cannot be written over (standard output); the others stream.
+template <typename Writer, typename Listener, bool kHeaderLast>
 std::unique_ptr<Recorder> MakeFileWriter(const OutputRequest& request,
                                          const RecorderContext& context) {
-  auto recorder = std::make_unique<Writer>(request.path, context.open(request.path));
+  std::unique_ptr<ByteSink> sink = context.open(request.path);
+  auto recorder = std::make_unique<Writer>(
+      request.path, kHeaderLast ? Seekable(std::move(sink)) : std::move(sink));
   context.taps.Listen(static_cast<Listener&>(*recorder));
   return recorder;
 }
@@ -72,58 +76,74 @@ using Target = OutputType::Target;
 const std::vector<OutputType> kOutputTypes = {
     {.option = "--audio",
      .target = Target::File,
-     .records = "Record the sound to FILE (.wav, .flac or .ogg)",
+     .section = "Recordings",
+     .records = "Record the sound to FILE: .wav, .flac or .ogg (- streams WAV to standard output)",
      .extensions = {".wav", ".flac", ".ogg"},
      .extension_chooses_format = true,
+     .streams = true,
      .needs_program = "",
      .make = MakeAudio},
     {.option = "--vgm",
      .target = Target::File,
-     .records = "Record every FM register write to FILE as VGM",
+     .section = "Recordings",
+     .records = "Record every FM register write to FILE as VGM (- for standard output)",
      .extensions = {".vgm"},
      .extension_chooses_format = false,
+     .streams = true,
      .needs_program = "",
      .make = MakeVgm},
     {.option = "--dro",
      .target = Target::File,
-     .records = "Record the FM register writes to FILE as DOSBox DRO",
+     .section = "Recordings",
+     .records = "Record the FM register writes to FILE as DOSBox DRO (- for standard output)",
      .extensions = {".dro"},
      .extension_chooses_format = false,
+     .streams = true,
      .needs_program = "",
-     .make = MakeFileWriter<DroWriter, machine::FmWriteObserver>},
+     .make = MakeFileWriter<DroWriter, machine::FmWriteObserver, true>},
     {.option = "--trace",
      .target = Target::File,
-     .records = "Write the machine trace to FILE",
+     .section = "Recordings",
+     .records = "Write the machine trace to FILE (- for standard output)",
      .extensions = {".trace"},
      .extension_chooses_format = false,
+     .streams = true,
      .needs_program = "",
-     .make = MakeFileWriter<TraceWriter, machine::OperationObserver>},
+     .make = MakeFileWriter<TraceWriter, machine::OperationObserver, false>},
     {.option = "--record-keys",
      .target = Target::File,
+     .section = "Recordings",
      .records = "Write the run's keys to FILE as a key script that --keys @FILE replays",
      .extensions = {".keys"},
      .extension_chooses_format = false,
+     .streams = false,
      .needs_program = "",
-     .make = MakeFileWriter<KeyRecorder, machine::OperationObserver>},
+     .make = MakeFileWriter<KeyRecorder, machine::OperationObserver, false>},
     {.option = "--screenshot",
      .target = Target::FileAtMoment,
+     .section = "Pictures",
      .records = "PNG of the screen at FILE@WHEN (2.5s, p120), or at the final key wait",
      .extensions = {".png"},
      .extension_chooses_format = false,
+     .streams = false,
      .needs_program = "",
      .make = MakeScreenshot},
     {.option = "--frames",
      .target = Target::Folder,
+     .section = "Pictures",
      .records = "Every frame as DIR/frame-000000.png",
      .extensions = {},
      .extension_chooses_format = false,
+     .streams = false,
      .needs_program = "",
      .make = MakeFrames},
     {.option = "--video",
      .target = Target::File,
+     .section = "Recordings",
      .records = "Record picture and sound to FILE (MP4, needs ffmpeg)",
      .extensions = {".mp4"},
      .extension_chooses_format = false,
+     .streams = false,
      .needs_program = kVideoEncoder,
      .make = MakeVideo},
 };

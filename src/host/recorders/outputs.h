@@ -24,11 +24,13 @@ struct OutputType {
   };
   std::string_view option;  // "--vgm"
   Target target;
+  std::string_view section;  // its part of --help
   std::string_view records;  // what it records, for --help
   // The names it is known by, the usual one first (the one hotkey files get); when the
   // extension chooses the format, a name must end in one of them.
   std::vector<std::string_view> extensions;
   bool extension_chooses_format;
+  bool streams;                    // it can be written to standard output, named "-"
   std::string_view needs_program;  // a program it runs, which must be installed, or ""
   std::unique_ptr<Recorder> (*make)(const OutputRequest& request, const RecorderContext& context);
 

@@ -11,6 +11,8 @@ constexpr std::uint64_t kReserveChunk = 12;  // the JUNK chunk, or the ds64 chun
 constexpr std::uint64_t kReserveBytes = 28;
 constexpr std::uint64_t kDataSizeField = 76;
 constexpr std::uint64_t kLargestRiffSize = 0xFFFFFFFF;  // a RIFF size counts 32 bits
+constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;      // a stream's sizes
+constexpr std::uint32_t kSizeInDs64 = 0xFFFFFFFF;       // RF64: the size is in the ds64 chunk
 constexpr std::uint16_t kPcm = 1;
 constexpr std::uint16_t kBytesPerSample = 2;  // 16-bit mono
 
@@ -30,6 +32,10 @@ WavWriter::WavWriter(const std::filesystem::path& path, std::unique_ptr<ByteSink
   header += "fmt " + Le32(16) + Le16(kPcm) + Le16(1) + Le32(rate) + Le32(rate * kBytesPerSample) +
             Le16(kBytesPerSample) + Le16(16);
   header += "data" + Le32(0);
+  if (!file_->seekable()) {
+    header.replace(kRiffSizeField, 4, Le32(kUnknownSize));
+    header.replace(kDataSizeField, 4, Le32(kUnknownSize));
+  }
   file_->Write(header);
 }
 
@@ -45,6 +51,9 @@ void WavWriter::HostAudio(std::span<const std::int16_t> samples) {
 }
 
 std::optional<std::string> WavWriter::Finish(std::uint64_t) {
+  if (!file_->seekable()) {
+    return CommitFile(*file_, path_);
+  }
   const std::uint64_t data_bytes = samples_ * kBytesPerSample;
   const std::uint64_t riff_size = kHeaderBytes - 8 + data_bytes;
   if (riff_size <= kLargestRiffSize) {
@@ -56,9 +65,9 @@ std::optional<std::string> WavWriter::Finish(std::uint64_t) {
     AppendLe(ds64, data_bytes, 8);
     AppendLe(ds64, samples_, 8);
     ds64 += Le32(0);  // no table of other chunks' sizes
-    file_->WriteAt(0, "RF64" + Le32(0xFFFFFFFF));
+    file_->WriteAt(0, "RF64" + Le32(kSizeInDs64));
     file_->WriteAt(kReserveChunk, ds64);
-    file_->WriteAt(kDataSizeField, Le32(0xFFFFFFFF));
+    file_->WriteAt(kDataSizeField, Le32(kSizeInDs64));
   }
   return CommitFile(*file_, path_);
 }

@@ -3,7 +3,9 @@
 // The header keeps room for its own growth: a JUNK chunk of 28 bytes stands before the format
 // chunk, where a ds64 chunk goes should the data outgrow the 4 GiB that RIFF's 32-bit sizes can
 // count (12.4 hours at 48 kHz). Such a file is then rewritten in place as RF64 (EBU Tech 3306),
-// which readers of long recordings know; every other file stays a plain RIFF WAVE.
+// which readers of long recordings know; every other file stays a plain RIFF WAVE. A WAV that
+// streams (to standard output, for a player on the other end of a pipe) cannot go back to its
+// header: its sizes are 0xFFFFFFFF, "as long as it goes on", as players of streams take it.
 //
 //   0 "RIFF" size "WAVE"  12 "JUNK" 28 (zeros)  48 "fmt " 16 PCM, 1 channel, rate, 16 bits
 //   72 "data" size  80 samples, little-endian
