@@ -172,6 +172,8 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   Key(window, "ctrl+F6");
   Key(window, "ctrl+F7");
   std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(Output("xdotool getwindowname " + std::to_string(window)),
+            "fmnoise - recording audio - capturing VGM\n");
   Key(window, "ctrl+F6");
   Key(window, "ctrl+F7");
   Key(window, "shift+x");
@@ -208,6 +210,14 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   EXPECT_NE(recorded.find(":K\n"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find(":X\n"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find(":Alt-k\n"), std::string::npos) << recorded;
+  // Each hotkey's file is said when it starts and when it is complete.
+  const std::string said = ReadFile(folder_ / "stderr.txt");
+  for (const char* line :
+       {"fmnoise: recording the sound to fmnoise-0000.wav\n",
+        "fmnoise: fmnoise-0000.wav is complete\n", "fmnoise: fmnoise-0000.vgm is complete\n",
+        "fmnoise: screenshot fmnoise-0000.png\n"}) {
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+  }
   EXPECT_NE(recorded.find(":Ctrl-Up\n"), std::string::npos) << recorded;
   SF_INFO info{};
   SNDFILE* sound = sf_open((folder_ / "fmnoise-0000.wav").c_str(), SFM_READ, &info);

@@ -44,6 +44,7 @@ struct Options {
   std::map<std::string_view, int> front_ends;  // option -> times given
   bool fullscreen = false;
   bool mute = false;
+  bool quiet = false;
   std::map<std::string_view, std::vector<std::string>> values;  // option -> values given
 
   std::optional<std::string> Value(std::string_view option) const {
@@ -360,6 +361,7 @@ RunPlan PlanOf(const Options& options) {
     }
   }
   plan.mute = options.mute;
+  plan.quiet = options.quiet;
   plan.fullscreen = options.fullscreen;
   return plan;
 }
@@ -452,6 +454,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   }
   app.add_flag("--fullscreen", options.fullscreen, "Start the window full screen")->group(kShown);
   app.add_flag("--mute", options.mute, "No sound from the audio device; recordings still work")
+      ->group(kShown);
+  app.add_flag("--quiet", options.quiet,
+               "No progress line on standard error while a headless run renders")
       ->group(kShown);
   // An option with one value; a second of it is refused.
   const auto value = [&](std::string_view option, std::string_view placeholder,

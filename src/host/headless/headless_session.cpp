@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/headless/progress.h"
 #include "host/platform/file_sink.h"
 #include "host/platform/messages.h"
 #include "host/platform/signals.h"
@@ -21,7 +22,17 @@ int RunHeadless(const RunPlan& plan) {
     stops.push_back(machine::Moment::Time(kDefaultRunNs));
   }
   ScriptedKeyboard typist(plan.keys, stops);
-  Session session(plan, typist, /*pacer=*/nullptr, OpenFileSink);
+  std::optional<std::uint64_t> total_ns;
+  for (const machine::Moment& stop : stops) {
+    if (!stop.is_pass() && (!total_ns || stop.at < *total_ns)) {
+      total_ns = stop.at;
+    }
+  }
+  std::optional<Progress> progress;
+  if (!plan.quiet && StandardErrorIsTerminal()) {
+    progress.emplace(total_ns);
+  }
+  Session session(plan, typist, progress ? &*progress : nullptr, OpenFileSink);
   signals.Attach(session);
   const int run_status = session.Run();
   signals.Finishing();

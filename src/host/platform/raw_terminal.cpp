@@ -48,14 +48,16 @@ RawTerminal::RawTerminal() {
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  WriteAll("\x1b[?1049h\x1b[?25l");
+  // The alternate screen, no cursor, and a title that says how to switch off (the terminal's
+  // own title is saved and put back).
+  WriteAll("\x1b[?1049h\x1b[?25l\x1b[22;0t\x1b]0;fmnoise - Ctrl+\\ switches off\x07");
   g_resized = true;
   std::signal(SIGWINCH, NoteResize);
 }
 
 RawTerminal::~RawTerminal() {
   std::signal(SIGWINCH, SIG_DFL);
-  WriteAll("\x1b[0m\x1b[?25h\x1b[?1049l");
+  WriteAll("\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t");
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
 }
 

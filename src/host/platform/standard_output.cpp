@@ -1,5 +1,7 @@
 #include "host/platform/standard_output.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,10 @@ std::optional<std::string> WriteStandardOutput(std::string_view text) {
     return std::strerror(errno != 0 ? errno : EIO);
   }
   return std::nullopt;
+}
+
+bool StandardErrorIsTerminal() {
+  return ::isatty(STDERR_FILENO) != 0;
 }
 
 namespace {

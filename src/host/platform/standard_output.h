@@ -14,6 +14,9 @@ namespace host {
 // Writes and flushes `text`; gives the reason when that fails.
 std::optional<std::string> WriteStandardOutput(std::string_view text);
 
+// Whether standard error is a terminal, where a progress line can be redrawn in place.
+bool StandardErrorIsTerminal();
+
 // The name that means standard output to an output that can stream there.
 inline constexpr std::string_view kStandardOutputName = "-";
 

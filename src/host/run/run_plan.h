@@ -30,6 +30,7 @@ struct RunPlan {
   int scale = kDefaultFileScale;      // the picture files' canvas: scale x 320x240
   // How a person sees and hears it.
   bool mute = false;
+  bool quiet = false;  // no progress on standard error
   bool fullscreen = false;
   std::optional<int> window_scale;  // the window: scale x 320x240, else its own default
 };

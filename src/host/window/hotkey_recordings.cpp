@@ -48,6 +48,8 @@ void HotkeyRecordings::Toggled::Stop(std::uint64_t end_ns) {
   sound = nullptr;
   if (const auto error = recorder->Finish(end_ns)) {
     Say(*error);
+  } else {
+    Say(fmt::format("{} is complete", path.string()));
   }
   recorder.reset();
 }
@@ -61,9 +63,10 @@ void HotkeyRecordings::FrameStarted(const machine::Frame& frame) {
       t->Stop(frame.time_ns);
       continue;
     }
-    const OutputRequest request{&t->type, NextFreeName(t->type.extensions.front()), {}};
+    t->path = NextFreeName(t->type.extensions.front());
+    const OutputRequest request{&t->type, t->path, {}};
     t->recorder = t->type.make(request, session_.ContextFor(*t, frame.time_ns));
-    Say(fmt::format("{} {}", t->starting, request.path.string()));
+    Say(fmt::format("{} {}", t->starting, t->path.string()));
   }
 }
 

@@ -57,6 +57,7 @@ class HotkeyRecordings final : public machine::FrameObserver,
     std::string_view starting;
     std::atomic<bool> requested = false;
     std::unique_ptr<Recorder> recorder;
+    std::filesystem::path path;
     machine::FmWriteObserver* writes = nullptr;
     HostAudioSink* sound = nullptr;
   };

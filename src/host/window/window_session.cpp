@@ -80,6 +80,21 @@ class WindowScreen {
   SDL_Surface* pixels_ = nullptr;
 };
 
+// The window's title: the program's name, and what the person has set going.
+std::string Title(bool paused, bool recording_audio, bool capturing_vgm) {
+  std::string title = kTitle;
+  if (paused) {
+    title += " - paused";
+  }
+  if (recording_audio) {
+    title += " - recording audio";
+  }
+  if (capturing_vgm) {
+    title += " - capturing VGM";
+  }
+  return title;
+}
+
 // Ctrl+F5: the picture shown now, on the file canvas, to the next free name.
 void SaveScreenshot(const Picture& picture, int scale) {
   const std::filesystem::path file =
@@ -91,6 +106,8 @@ void SaveScreenshot(const Picture& picture, int scale) {
   }
   if (const auto error = png ? sink->Commit() : "the PNG encoder failed") {
     Say(fmt::format("cannot write {}: {}", file.string(), *error));
+  } else {
+    Say(fmt::format("screenshot {}", file.string()));
   }
 }
 
@@ -170,6 +187,12 @@ int RunWindow(const RunPlan& plan) {
   };
   {
     bool fullscreen = plan.fullscreen;
+    bool paused = false;
+    bool recording_audio = false;
+    bool capturing_vgm = false;
+    const auto retitle = [&] {
+      SDL_SetWindowTitle(window, Title(paused, recording_audio, capturing_vgm).c_str());
+    };
     bool resized = false;
     bool exposed = false;
     while (!done) {
@@ -192,10 +215,16 @@ int RunWindow(const RunPlan& plan) {
                 SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
               } else if (*hotkey == Hotkey::Pause) {
                 link.TogglePause();
+                paused = !paused;
+                retitle();
               } else if (*hotkey == Hotkey::AudioRecording) {
                 hotkey_recordings.Toggle("--audio");
+                recording_audio = !recording_audio;
+                retitle();
               } else if (*hotkey == Hotkey::VgmCapture) {
                 hotkey_recordings.Toggle("--vgm");
+                capturing_vgm = !capturing_vgm;
+                retitle();
               } else {
                 SaveScreenshot(link.Latest().picture, plan.scale);
               }
