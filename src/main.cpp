@@ -1,4 +1,5 @@
-// fmnoise: the command line read into a plan, carried out by the front end it names.
+// fmnoise: the command line read into a plan, carried out by the front end it names; a run
+// that cannot begin is its one line.
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -18,5 +19,10 @@ int main(int argc, char** argv) {
     }
     return *line.exit_status;
   }
-  return line.front_end->run(line.plan);
+  try {
+    return line.front_end->run(line.plan);
+  } catch (const host::CannotRun& refusal) {
+    fmt::print(stderr, "fmnoise: {}\n", refusal.what());
+    return host::kExitFailure;
+  }
 }

@@ -23,6 +23,7 @@ namespace {
 constexpr int kLargestScale = 16;
 constexpr std::uint32_t kLowestRate = 8'000;
 constexpr std::uint32_t kHighestRate = 192'000;
+constexpr std::string_view kRealChipPrefix = "serial:";  // --opl serial:DEVICE
 
 // A command line that cannot be run: the one line that says why, and the exit status.
 struct Refusal {
@@ -98,15 +99,26 @@ KeyScript ParseKeys(const std::string& text) {
   }
 }
 
-const machine::OplCoreType* ParseOpl(const std::string& text) {
+// The FM chip: an emulator core of the table, or a real chip beside the default core.
+void ParseOpl(const std::string& text, RunPlan& plan) {
+  if (text.starts_with(kRealChipPrefix)) {
+    if (text.size() == kRealChipPrefix.size()) {
+      throw Refusal{fmt::format("--opl {}: name the chip's serial line ({}/dev/ttyACM0)", text,
+                                kRealChipPrefix)};
+    }
+    plan.real_chip = text.substr(kRealChipPrefix.size());
+    return;
+  }
   if (const machine::OplCoreType* core = machine::OplCoreByName(text)) {
-    return core;
+    plan.opl = core;
+    return;
   }
   std::vector<std::string_view> names;
   for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
     names.push_back(type.name);
   }
-  throw Refusal{fmt::format("--opl {}: not an emulator core ({})", text, JoinNames(names, ", "))};
+  throw Refusal{fmt::format("--opl {}: not an emulator core ({}) or {}DEVICE", text,
+                            JoinNames(names, ", "), kRealChipPrefix)};
 }
 
 // A file that an output will write: its folder must exist.
@@ -233,7 +245,7 @@ RunPlan PlanOf(const Options& options) {
                             std::numeric_limits<double>::max(), "not a number greater than 0");
   }
   if (!options.opl.empty()) {
-    plan.opl = ParseOpl(options.opl);
+    ParseOpl(options.opl, plan);
   }
   if (!options.rate.empty()) {
     plan.rate = ParseNumber<std::uint32_t>(
@@ -268,7 +280,11 @@ std::string CoreList() {
   for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
     list += fmt::format("\n  {:<8}{}", type.name, type.description);
   }
-  return list;
+  return list + fmt::format(
+                    "\n  {}DEVICE\n          a real YM3812 or YMF262 on a board behind this serial "
+                    "line (115200 baud),\n          played on the wall clock; --audio records "
+                    "the {} core's sound of the same writes",
+                    kRealChipPrefix, machine::DefaultOplCore().name);
 }
 
 }  // namespace
@@ -293,9 +309,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
     core_names.push_back(type.name);
   }
-  app.add_option("--opl", options.opl,
-                 fmt::format("FM emulator core: {} (default {})", JoinNames(core_names, ", "),
-                             machine::DefaultOplCore().name))
+  app.add_option(
+         "--opl", options.opl,
+         fmt::format("FM emulator core: {} (default {}), or {}DEVICE for a real chip",
+                     JoinNames(core_names, ", "), machine::DefaultOplCore().name, kRealChipPrefix))
       ->type_name("CORE");
   app.add_option("--rate", options.rate,
                  fmt::format("Host audio sample rate in Hz (default {})", kDefaultRate))

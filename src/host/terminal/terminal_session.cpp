@@ -54,7 +54,7 @@ int RunTerminal(const RunPlan& plan) {
     }
     pc_thread.join();
   }
-  return session.Finish(status);
+  return live.Finish(status);
 }
 
 }  // namespace host
