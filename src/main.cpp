@@ -1,4 +1,5 @@
-// fmnoise: the command line read into a plan, carried out by the front end it names.
+// fmnoise: the command line read into a plan, carried out by the front end it names; a run
+// that cannot begin is its one line.
 #include <string>
 #include <vector>
 
@@ -10,7 +11,12 @@
 int main(int argc, char** argv) {
   const host::CommandLine line = host::ReadCommandLine({argv + 1, argv + argc});
   if (!line.exit_status) {
-    return line.front_end->run(line.plan);
+    try {
+      return line.front_end->run(line.plan);
+    } catch (const host::CannotRun& refusal) {
+      host::Say(refusal.what());
+      return host::kExitFailure;
+    }
   }
   if (*line.exit_status != host::kExitOk) {
     host::Say(line.message);

@@ -70,6 +70,7 @@ TEST(CommandLine, HelpNamesEveryCoreOutputAndFrontEndWithItsPlaceholder) {
   for (const machine::OplCoreType& core : machine::OplCoreTypes()) {
     EXPECT_NE(line.message.find(core.description), std::string::npos) << core.name;
   }
+  EXPECT_NE(line.message.find("serial:DEVICE"), std::string::npos);
   for (const host::FrontEnd& front_end : host::FrontEnds()) {
     EXPECT_NE(line.message.find(front_end.option), std::string::npos) << front_end.option;
   }
@@ -114,7 +115,18 @@ TEST(CommandLine, EveryCoreOfTheTableIsTakenAndAnUnknownOneListsThemAll) {
     names += (names.empty() ? "" : ", ") + std::string(core.name);
   }
   EXPECT_EQ(ReadCommandLine({"--headless", "--opl", "ymf262"}).message,
-            "--opl ymf262: not an emulator core (" + names + ")");
+            "--opl ymf262: not an emulator core (" + names + ") or serial:DEVICE");
+}
+
+TEST(CommandLine, ARealChipIsASerialLineBesideTheDefaultCore) {
+  const host::CommandLine line = ReadCommandLine({"--headless", "--opl", "serial:/dev/ttyACM0"});
+  ASSERT_FALSE(line.exit_status) << line.message;
+  EXPECT_EQ(line.plan.real_chip, "/dev/ttyACM0");
+  EXPECT_EQ(line.plan.opl, &machine::DefaultOplCore());  // it makes the sound of --audio
+  EXPECT_FALSE(ReadCommandLine({"--headless"}).plan.real_chip);
+  const host::CommandLine unnamed = ReadCommandLine({"--headless", "--opl", "serial:"});
+  EXPECT_EQ(unnamed.exit_status, 2);
+  EXPECT_EQ(unnamed.message, "--opl serial:: name the chip's serial line (serial:/dev/ttyACM0)");
 }
 
 TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "board_checks.h"
 #include "png_reader.h"
 #include "register_file_readers.h"
 #include "run_binary.h"
@@ -289,6 +290,40 @@ TEST_F(WindowTest, ClosingTheWindowMidRecordingLeavesAValidAudioFile) {
   for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   }
+}
+
+// A real chip is the run's sound: the window plays it on the wall clock and silences it when it
+// is closed.
+TEST_F(WindowTest, ARealChipPlaysOnTheWallClockAndIsSilencedWhenTheWindowCloses) {
+  testing_support::SimulatedBoard board;
+  ASSERT_TRUE(board.ready());
+  const pid_t fmnoise = Spawn(
+      {FMNOISE_BINARY, "--window", "--opl", "serial:" + board.device(), "--vgm", "run.vgm"}, {});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  ASSERT_TRUE(board.WaitFor(2000, 10s));
+  ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+  const std::vector<testing_support::BoardWrite> arrived = board.Finish();
+
+  const auto vgm = testing_support::ReadVgm(ReadFile(folder_ / "run.vgm"));
+  ASSERT_TRUE(vgm);
+  const std::size_t first = testing_support::FindWrites(arrived, vgm->writes);
+  ASSERT_LT(first, arrived.size()) << "the recorded writes did not arrive whole and in order";
+  testing_support::ExpectSilenced(std::span(arrived).subspan(first + vgm->writes.size()),
+                                  "after the window closed");
+  const double wall_s =
+      std::chrono::duration<double>(arrived[first + vgm->writes.size() - 1].arrived -
+                                    arrived[first].arrived)
+          .count();
+  // As long on the wall clock as in virtual time, and longer by what a loaded host held the run
+  // back, if it did (the line's longest lag and the board's reading aside).
+  const double virtual_s = (vgm->writes.back().at - vgm->writes.front().at) / 44100.0;
+  const std::string err = ReadFile(folder_ / "stderr.txt");
+  const auto held = err.find("held back ");
+  const double held_back_s = held == std::string::npos ? 0 : std::stod(err.substr(held + 10));
+  EXPECT_GT(wall_s, virtual_s - 0.03);
+  EXPECT_LT(wall_s, virtual_s + held_back_s + 0.03);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ constexpr std::uint32_t kHighestRate = 192'000;
 // its 64 bits at the slowest.
 constexpr double kSlowestSpeed = 0.001;
 constexpr double kFastestSpeed = 1000;
-constexpr std::size_t kLargestKeyScript = 10 << 20;  // 10 MiB: far more keys than anyone types
+constexpr std::size_t kLargestKeyScript = 10 << 20;      // 10 MiB: far more keys than anyone types
+constexpr std::string_view kRealChipPrefix = "serial:";  // --opl serial:DEVICE
 
 // A command line that cannot be run: the one line that says why, and the exit status.
 struct Refusal {
@@ -123,16 +124,26 @@ KeyScript ParseKeys(const std::string& text) {
   }
 }
 
-const machine::OplCoreType* ParseOpl(const std::string& text) {
+// An emulator core, or a real chip behind a serial line.
+void ParseOpl(const std::string& text, RunPlan& plan) {
+  if (text.starts_with(kRealChipPrefix)) {
+    if (text.size() == kRealChipPrefix.size()) {
+      throw Refusal{fmt::format("--opl {}: name the chip's serial line ({}/dev/ttyACM0)",
+                                Quoted(text), kRealChipPrefix)};
+    }
+    plan.real_chip = text.substr(kRealChipPrefix.size());
+    return;
+  }
   if (const machine::OplCoreType* core = machine::OplCoreByName(text)) {
-    return core;
+    plan.opl = core;
+    return;
   }
   std::vector<std::string_view> names;
   for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
     names.push_back(type.name);
   }
-  throw Refusal{
-      fmt::format("--opl {}: not an emulator core ({})", Quoted(text), JoinNames(names, ", "))};
+  throw Refusal{fmt::format("--opl {}: not an emulator core ({}) or {}DEVICE", Quoted(text),
+                            JoinNames(names, ", "), kRealChipPrefix)};
 }
 
 // A file that an output will write: its folder must exist, and its name fit that folder's file
@@ -335,7 +346,7 @@ RunPlan PlanOf(const Options& options) {
                             fmt::format("not a speed from {} to {}", kSlowestSpeed, kFastestSpeed));
   }
   if (const auto opl = options.Value("--opl")) {
-    plan.opl = ParseOpl(*opl);
+    ParseOpl(*opl, plan);
   }
   if (const auto rate = options.Value("--rate")) {
     plan.rate = ParseNumber<std::uint32_t>(
@@ -372,6 +383,11 @@ std::string HelpFooter() {
   for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
     cores += fmt::format("\n  {:<8}{}", type.name, type.description);
   }
+  cores += fmt::format(
+      "\n  {}DEVICE\n          a real YM3812 or YMF262 on a board behind this serial line (115200 "
+      "baud),\n          played on the wall clock; --audio records the {} core's sound of the "
+      "same writes",
+      kRealChipPrefix, machine::DefaultOplCore().name);
   return fmt::format(R"(
 WHEN (of --screenshot and key scripts) is a pass, p120 (when pass 120 reads its key), or a
 virtual time, 2.5s or 300ms. A key script is WHEN:KEY items separated by commas: KEY is a
@@ -480,8 +496,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     core_names.push_back(type.name);
   }
   value("--opl", "CORE",
-        fmt::format("FM emulator core: {} (default {})", JoinNames(core_names, ", "),
-                    machine::DefaultOplCore().name),
+        fmt::format("FM emulator core: {} (default {}), or {}DEVICE for a real chip",
+                    JoinNames(core_names, ", "), machine::DefaultOplCore().name, kRealChipPrefix),
         kPc);
   value("--rate", "HZ", fmt::format("Host audio sample rate in Hz (default {})", kDefaultRate),
         kPc);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "host/headless/progress.h"
 #include "host/platform/file_sink.h"
@@ -12,6 +13,8 @@
 #include "host/run/scripted_keyboard.h"
 #include "host/run/session.h"
 #include "host/run/text_screen_dump.h"
+#include "host/run/wall_schedule.h"
+#include "host/serial_chip/real_chip.h"
 
 namespace host {
 
@@ -22,6 +25,10 @@ int RunHeadless(const RunPlan& plan) {
     stops.push_back(machine::Moment::Time(kDefaultRunNs));
   }
   ScriptedKeyboard typist(plan.keys, stops);
+  // A real chip plays in real time: its run is paced by the wall clock. Otherwise the run goes
+  // as fast as it can, its progress shown on a terminal.
+  const auto chip = plan.real_chip ? std::make_unique<RealChip>(*plan.real_chip) : nullptr;
+  WallSchedule wall;
   std::optional<std::uint64_t> total_ns;
   for (const machine::Moment& stop : stops) {
     if (!stop.is_pass() && (!total_ns || stop.at < *total_ns)) {
@@ -29,14 +36,23 @@ int RunHeadless(const RunPlan& plan) {
     }
   }
   std::optional<Progress> progress;
-  if (!plan.quiet && StandardErrorIsTerminal()) {
+  if (!chip && !plan.quiet && StandardErrorIsTerminal()) {
     progress.emplace(total_ns);
   }
-  Session session(plan, typist, progress ? &*progress : nullptr, OpenFileSink);
+  machine::Pacer* pacer = chip       ? static_cast<machine::Pacer*>(&wall)
+                          : progress ? static_cast<machine::Pacer*>(&*progress)
+                                     : nullptr;
+  Session session(plan, typist, pacer, OpenFileSink);
+  if (chip) {
+    chip->Play(session, wall);
+  }
   signals.Attach(session);
-  const int run_status = session.Run();
+  int status = session.Run();
   signals.Finishing();
-  int status = session.Finish(run_status);
+  if (chip) {
+    status = chip->Finish(status);
+  }
+  status = session.Finish(status);
   // The final text screen goes to standard output, unless a recording streams there.
   const bool streaming =
       std::any_of(plan.outputs.begin(), plan.outputs.end(),

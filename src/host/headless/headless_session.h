@@ -1,6 +1,7 @@
-// A headless run: the emulated PC at full speed, keys from a script, outputs to files, the
-// final text screen to standard output (when no recording streams there). With no stop moment and
-// no exit key in its script, a run stops after kDefaultRunNs of virtual time.
+// A headless run: the emulated PC at full speed (on the wall clock when a real chip plays it),
+// keys from a script, outputs to files, the final text screen to standard output (when no
+// recording streams there). With no stop moment and no exit key in its script, a run stops
+// after kDefaultRunNs of virtual time.
 #pragma once
 
 #include <cstdint>

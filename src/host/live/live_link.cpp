@@ -6,8 +6,6 @@ namespace host {
 namespace {
 
 constexpr auto kPausePollInterval = std::chrono::milliseconds(10);
-// The longest sleep of the wall-clock pacing, so that a switch-off is answered promptly.
-constexpr auto kLongestSleep = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -49,9 +47,12 @@ LiveFrame LiveLink::Latest() {
 }
 
 void LiveLink::Pace(std::uint64_t frame_start_ns) {
-  while (paused_ && !stopping_) {
-    std::this_thread::sleep_for(kPausePollInterval);
-    paused_for_ += kPausePollInterval;
+  if (paused_) {
+    const auto paused_at = WallSchedule::Clock::now();
+    while (paused_ && !stopping_) {
+      std::this_thread::sleep_for(kPausePollInterval);
+    }
+    wall_.Delay(WallSchedule::Clock::now() - paused_at);
   }
   if (device_ != nullptr) {
     if (!playing_) {
@@ -67,10 +68,7 @@ void LiveLink::Pace(std::uint64_t frame_start_ns) {
     }
     return;
   }
-  const auto due = start_ + paused_for_ + std::chrono::nanoseconds(frame_start_ns);
-  while (Clock::now() < due && !stopping_) {
-    std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), kLongestSleep));
-  }
+  wall_.Pace(frame_start_ns);
 }
 
 }  // namespace host

@@ -2,8 +2,9 @@
 // thread: each frame as it starts, the sound for the audio device, and the pace of the whole.
 //
 // The audio queue is the master clock: the PC runs ahead of what the device has played by at
-// most kAheadMs and sleeps while it is further ahead. Without a device it is paced by the wall
-// clock, frame by frame.
+// most kAheadMs and sleeps while it is further ahead. Without a device (muted, none, or a real
+// chip that is the run's sound) it is paced by the wall clock, frame by frame, on a schedule
+// that a pause delays by as long as it lasted.
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "host/audio_device/audio_device.h"
 #include "host/picture/picture.h"
 #include "host/recorders/audio_stream.h"
+#include "host/run/wall_schedule.h"
 #include "machine/frame.h"
 #include "machine/host_link.h"
 
@@ -46,19 +48,18 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink, publ
   std::optional<LiveFrame> TakeFresh();
   LiveFrame Latest();
 
+  // The wall clock's schedule of the run without a device, which a real chip plays on too.
+  WallSchedule& wall() { return wall_; }
   void TogglePause() { paused_ = !paused_; }
   // The front end is going: no more waiting.
   void Stop() { stopping_ = true; }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   AudioDevice* device_;
   std::uint32_t rate_;
   std::uint64_t ahead_samples_;
   bool playing_ = false;
-  const Clock::time_point start_ = Clock::now();
-  Clock::duration paused_for_{};
+  WallSchedule wall_;
   std::atomic<bool> paused_ = false;
   std::atomic<bool> stopping_ = false;
   std::mutex mutex_;

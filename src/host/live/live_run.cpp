@@ -5,7 +5,8 @@
 namespace host {
 
 LiveRun::LiveRun(const RunPlan& plan)
-    : device(plan.mute ? nullptr : AudioDevice::Open(plan.rate)),
+    : chip(plan.real_chip ? std::make_unique<RealChip>(*plan.real_chip) : nullptr),
+      device(plan.mute || chip ? nullptr : AudioDevice::Open(plan.rate)),
       keyboard(plan.stops),
       link(device.get(), plan.rate),
       session(plan, keyboard, &link, OpenFileSink) {
@@ -13,6 +14,16 @@ LiveRun::LiveRun(const RunPlan& plan)
   if (device) {
     session.Listen(static_cast<HostAudioSink&>(link));
   }
+  if (chip) {
+    chip->Play(session, link.wall());
+  }
+}
+
+int LiveRun::Finish(int status) {
+  if (chip) {
+    status = chip->Finish(status);
+  }
+  return session.Finish(status);
 }
 
 }  // namespace host

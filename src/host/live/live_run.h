@@ -1,6 +1,7 @@
 // An interactive run, as the window and the terminal share it: the session driven by a
 // person's keys, each frame and the sound handed to the front end through a LiveLink, which
-// also paces the PC; the audio device opened unless the plan mutes it.
+// also paces the PC; the audio device opened unless the plan mutes it or a real chip is the
+// run's sound, which then plays on the link's wall clock.
 #pragma once
 
 #include <memory>
@@ -10,13 +11,19 @@
 #include "host/run/live_keyboard.h"
 #include "host/run/run_plan.h"
 #include "host/run/session.h"
+#include "host/serial_chip/real_chip.h"
 
 namespace host {
 
 struct LiveRun {
+  // Throws CannotRun for a real chip that cannot be opened.
   explicit LiveRun(const RunPlan& plan);
 
-  std::unique_ptr<AudioDevice> device;  // none when muted or when there is none
+  // The run is over: the real chip silenced, the recordings completed; the final exit status.
+  int Finish(int status);
+
+  std::unique_ptr<RealChip> chip;       // first: nothing else is made for a chip that fails
+  std::unique_ptr<AudioDevice> device;  // none when muted, when a real chip sounds, or none here
   LiveKeyboard keyboard;
   LiveLink link;
   Session session;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct RunPlan {
   // The emulated PC: every cost of its virtual clock divided by speed, and the FM chip's core.
   double speed = 1.0;
   const machine::OplCoreType* opl = &machine::DefaultOplCore();
+  // A real chip on this serial line plays every register write too, on the wall clock, and is
+  // the run's sound; the emulated core goes on making the emulated card's, for --audio.
+  std::optional<std::filesystem::path> real_chip;
   // Its keys: a script types them in a headless run, a person in the others. Esc is pressed at
   // the first of the stop moments that comes (--seconds, --passes).
   KeyScript keys;

@@ -60,7 +60,7 @@ int RunTerminal(const RunPlan& plan) {
     pc_thread.join();
   }
   signals.Finishing();
-  return session.Finish(status);
+  return live.Finish(status);
 }
 
 }  // namespace host

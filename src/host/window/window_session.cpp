@@ -260,7 +260,7 @@ int RunWindow(const RunPlan& plan) {
   }
   signals.Finishing();
   hotkey_recordings.Finish(session.pc().clock().now_ns());
-  status = session.Finish(status);
+  status = live.Finish(status);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return status;
