@@ -12,7 +12,7 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::RunFmnoise;
 
-TEST(Video, IsH264AndAacAt70086FramesASecondAsLongAsTheRunAndShowsTheFlash) {
+TEST(Video, IsH264AndAacAt70086FramesASecondAsLongAsTheRunAndItsHelpPage) {
   const auto folder = testing_support::TestFolder("video");
   const auto video = folder / "run.mp4";
   const auto vgm = folder / "run.vgm";
@@ -45,9 +45,11 @@ TEST(Video, IsH264AndAacAt70086FramesASecondAsLongAsTheRunAndShowsTheFlash) {
     }
     at = end == std::string::npos ? streams.size() : end + 1;
   }
+  // The run, then its help page held for 210 frames.
   const double frame_s = 1 / 70.086;
-  EXPECT_NEAR(video_s, run_s, frame_s) << streams;
-  EXPECT_NEAR(audio_s, run_s, frame_s) << streams;
+  const double held_s = 210 * frame_s;
+  EXPECT_NEAR(video_s, run_s + held_s, frame_s) << streams;
+  EXPECT_NEAR(audio_s, run_s + held_s, frame_s) << streams;
 
   // The ground at 0.2 s, in the first flash's lit phase, and at 3 s, after it.
   const auto ground_at = [&](const char* time) {
@@ -60,6 +62,7 @@ TEST(Video, IsH264AndAacAt70086FramesASecondAsLongAsTheRunAndShowsTheFlash) {
   };
   EXPECT_NEAR(ground_at("0.2"), 113, 8);
   EXPECT_NEAR(ground_at("3"), 57, 8);
+  EXPECT_EQ(ground_at(std::to_string(run_s + 1).c_str()), 0);  // the help page: black there
   std::filesystem::remove_all(folder);
 }
 
@@ -83,7 +86,7 @@ TEST(Frames, TwoRunsWithTheSameKeysWriteByteIdenticalFrames) {
     }
     runs.push_back(files);
   }
-  EXPECT_GE(runs[0].size(), 71u);  // a second and the exit
+  EXPECT_GE(runs[0].size(), 71u + 210);  // a second, the exit and its help page held
   EXPECT_TRUE(runs[0] == runs[1]);
   std::filesystem::remove_all(folder);
 }

@@ -12,6 +12,7 @@ FramesRecorder::FramesRecorder(std::filesystem::path folder, const RecorderConte
 }
 
 void FramesRecorder::FrameStarted(const machine::Frame& frame) {
+  end_.FrameShown(frame);
   if (!error_) {
     error_ = WritePictureFile(frame, scale_, folder_ / fmt::format("frame-{:06}.png", frame.number),
                               open_);
@@ -19,6 +20,12 @@ void FramesRecorder::FrameStarted(const machine::Frame& frame) {
 }
 
 std::optional<std::string> FramesRecorder::Finish(std::uint64_t) {
+  end_.Play([this](const machine::Frame& frame) {
+    if (!error_) {
+      error_ = WritePictureFile(frame, scale_,
+                                folder_ / fmt::format("frame-{:06}.png", frame.number), open_);
+    }
+  });
   return error_;
 }
 

@@ -39,7 +39,8 @@ VideoRecorder::VideoRecorder(const std::filesystem::path& path, const RecorderCo
     : path_(path),
       output_(path),
       picture_(std::filesystem::path(path).concat(".h264.mp4"), PendingFile::Role::Scratch),
-      scale_(context.scale) {
+      scale_(context.scale),
+      rate_(context.rate) {
   // ffmpeg writes both files by their names.
   output_.CloseStream();
   picture_.CloseStream();
@@ -74,6 +75,11 @@ void VideoRecorder::Fail(std::string reason) {
 }
 
 void VideoRecorder::FrameStarted(const machine::Frame& frame) {
+  end_.FrameShown(frame);
+  Encode(frame);
+}
+
+void VideoRecorder::Encode(const machine::Frame& frame) {
   if (error_ || !encoder_) {
     return;
   }
@@ -88,6 +94,9 @@ void VideoRecorder::HostAudio(std::span<const std::int16_t> samples) {
 }
 
 std::optional<std::string> VideoRecorder::Finish(std::uint64_t) {
+  end_.Play([this](const machine::Frame& frame) { Encode(frame); });
+  const std::vector<std::int16_t> silence(machine::SampleAt(end_.duration_ns(), rate_), 0);
+  sound_->HostAudio(silence);
   if (encoder_ && !encoder_->Wait()) {
     Fail(FinishAtOnce() ? "interrupted while the picture was encoded"
                         : FfmpegFailure("could not encode the picture", *encoder_));

@@ -3,7 +3,8 @@
 //
 // ffmpeg takes the canvas frames as raw RGB through a pipe and writes the picture to a scratch
 // file beside the output; the sound goes to a scratch WAV; when the run ends a second ffmpeg
-// puts picture and sound together, both starting at power-on. Every name ffmpeg is given is a
+// puts picture and sound together, both starting at power-on. The help page is held at the end,
+// over silence (held_end.h). Every name ffmpeg is given is a
 // file's ("file:" and the whole path), so that no name can read to it as an option or a
 // protocol.
 #pragma once
@@ -16,6 +17,7 @@
 #include "host/platform/child_process.h"
 #include "host/platform/file_sink.h"
 #include "host/platform/pending_file.h"
+#include "host/recorders/held_end.h"
 #include "host/recorders/recorder.h"
 #include "host/recorders/wav_writer.h"
 #include "machine/frame.h"
@@ -32,11 +34,13 @@ class VideoRecorder final : public Recorder, public machine::FrameObserver, publ
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
   void FrameStarted(const machine::Frame& frame) override;
+  void KeyWaitBegan(const machine::Frame& screen) override { end_.KeyWaitBegan(screen); }
   void HostAudio(std::span<const std::int16_t> samples) override;
   std::optional<std::string> Finish(std::uint64_t end_ns) override;
 
  private:
   void Fail(std::string reason);
+  void Encode(const machine::Frame& frame);
 
   std::filesystem::path path_;
   PendingFile output_;
@@ -46,6 +50,8 @@ class VideoRecorder final : public Recorder, public machine::FrameObserver, publ
   int scale_;
   std::unique_ptr<ChildProcess> encoder_;
   std::optional<std::string> error_;
+  HeldEnd end_;
+  std::uint32_t rate_;
 };
 
 }  // namespace host
