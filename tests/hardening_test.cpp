@@ -192,7 +192,8 @@ TEST_F(Hardening, AStreamToStandardOutputIsTheFileItWouldBe) {
   const std::string wav = ReadFile(folder_ / "a.wav");
   ASSERT_EQ(streamed_wav.size(), wav.size());
   EXPECT_EQ(streamed_wav.substr(4, 4), std::string(4, '\xFF'));
-  EXPECT_TRUE(streamed_wav.substr(80) == wav.substr(80));
+  const std::size_t samples = wav.find("data") + 8;
+  EXPECT_TRUE(streamed_wav.substr(samples) == wav.substr(samples));
 }
 
 TEST_F(Hardening, NamesAreFilesNeverOptionsProtocolsOrSomeoneElsesLink) {

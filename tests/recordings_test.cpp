@@ -146,9 +146,14 @@ TEST(Recordings, VgmAndDroHoldTheTracesRegisterWritesAndAdPlugLoadsBoth) {
   EXPECT_EQ(vgm->total_samples, 13u * 44100);
   EXPECT_EQ(vgm->samples_waited, vgm->total_samples);
   ASSERT_EQ(vgm->gd3.size(), 11u);
-  EXPECT_EQ(vgm->gd3[0], "FM noise");
-  EXPECT_EQ(vgm->gd3[4], "IBM PC/AT");
-  EXPECT_TRUE(vgm->gd3[10].starts_with("fmnoise ")) << vgm->gd3[10];
+  // Track, game, system, author (English; the Japanese ones empty), date, converted by, notes.
+  EXPECT_EQ(vgm->gd3[0], "ZORVAK - Simple FM Noise");
+  EXPECT_EQ(vgm->gd3[2], "ZORVAK");
+  EXPECT_EQ(vgm->gd3[4], "IBM PC/AT, AdLib (YM3812)");
+  EXPECT_EQ(vgm->gd3[6], "Miro, Tavi, Pelka, Rundo, Lasse");
+  EXPECT_EQ(vgm->gd3[8], "1989");
+  EXPECT_TRUE(vgm->gd3[9].starts_with("fmnoise ")) << vgm->gd3[9];
+  EXPECT_TRUE(vgm->gd3[10].starts_with("Recorded ")) << vgm->gd3[10];
   ASSERT_EQ(vgm->writes.size(), writes.size());
   for (std::size_t i = 0; i < writes.size(); ++i) {
     const auto& [time_ns, write] = writes[i];
@@ -184,7 +189,7 @@ TEST(Recordings, VgmAndDroHoldTheTracesRegisterWritesAndAdPlugLoadsBoth) {
       EXPECT_EQ(player->songlength(), 13'000u);
     } else {
       EXPECT_EQ(player->gettype(), "Video Game Music 1.51 (OPL2)");
-      EXPECT_EQ(player->gettitle(), "FM noise");
+      EXPECT_EQ(player->gettitle(), "ZORVAK - Simple FM Noise");
     }
     delete player;
   }

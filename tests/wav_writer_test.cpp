@@ -22,7 +22,7 @@ class HeaderSink final : public host::ByteSink {
   std::uint64_t size() const override { return size_; }
   std::optional<std::string> Commit() override { return std::nullopt; }
 
-  static constexpr std::uint64_t kKept = 80;
+  static constexpr std::uint64_t kKept = 256;
 
  private:
   std::string& header_;
@@ -39,7 +39,8 @@ std::uint64_t Le(const std::string& bytes, std::size_t at, int count) {
 
 std::string WriteSamples(std::uint64_t count) {
   std::string header;
-  host::WavWriter wav("x.wav", std::make_unique<HeaderSink>(header), 48'000);
+  host::WavWriter wav("x.wav", std::make_unique<HeaderSink>(header), 48'000,
+                      {.title = "a title", .software = "fmnoise", .date = "1970-01-01"});
   const std::vector<std::int16_t> block(1 << 20, 0x1234);
   for (std::uint64_t left = count; left > 0;) {
     const std::size_t now = std::min<std::uint64_t>(left, block.size());
@@ -53,13 +54,18 @@ std::string WriteSamples(std::uint64_t count) {
 TEST(WavWriter, APlainWaveWhileItFitsRf64OnceTheDataOutgrowsRiff) {
   const std::string plain = WriteSamples(1000);
   EXPECT_EQ(plain.substr(0, 4), "RIFF");
-  EXPECT_EQ(Le(plain, 4, 4), 72u + 2000u);
   EXPECT_EQ(plain.substr(8, 8), "WAVEJUNK");
   EXPECT_EQ(plain.substr(48, 4), "fmt ");
   EXPECT_EQ(Le(plain, 56, 2), 1u);  // PCM
   EXPECT_EQ(Le(plain, 60, 4), 48'000u);
-  EXPECT_EQ(plain.substr(72, 4), "data");
-  EXPECT_EQ(Le(plain, 76, 4), 2000u);
+  EXPECT_EQ(plain.substr(72, 4), "LIST");
+  EXPECT_EQ(plain.substr(80, 4), "INFO");
+  EXPECT_NE(plain.find("INAM\x08\0\0\0a title\0"), std::string::npos);
+  EXPECT_NE(plain.find("ICRD\x0B\0\0\01970-01-01\0\0"), std::string::npos);
+  const std::size_t data = plain.find("data");
+  ASSERT_NE(data, std::string::npos);
+  EXPECT_EQ(Le(plain, 4, 4), data + 2000u);  // what follows "RIFF" and its size
+  EXPECT_EQ(Le(plain, data + 4, 4), 2000u);
 
   // Past 4 GiB of data a RIFF size would wrap: the file becomes RF64.
   const std::uint64_t samples = (std::uint64_t{1} << 31) + 1000;
@@ -68,10 +74,11 @@ TEST(WavWriter, APlainWaveWhileItFitsRf64OnceTheDataOutgrowsRiff) {
   EXPECT_EQ(Le(big, 4, 4), 0xFFFFFFFFu);
   EXPECT_EQ(big.substr(12, 4), "ds64");
   EXPECT_EQ(Le(big, 16, 4), 28u);
-  EXPECT_EQ(Le(big, 20, 8), 72 + 2 * samples);
+  const std::size_t big_data = big.find("data");
+  EXPECT_EQ(Le(big, 20, 8), big_data + 2 * samples);
   EXPECT_EQ(Le(big, 28, 8), 2 * samples);
   EXPECT_EQ(Le(big, 36, 8), samples);
-  EXPECT_EQ(Le(big, 76, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(Le(big, big_data + 4, 4), 0xFFFFFFFFu);
 }
 
 }  // namespace

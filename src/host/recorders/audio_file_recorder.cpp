@@ -55,7 +55,8 @@ sf_count_t AudioFileRecorder::Tell(void* self) {
 }
 
 AudioFileRecorder::AudioFileRecorder(const std::filesystem::path& path,
-                                     std::unique_ptr<ByteSink> sink, std::uint32_t rate)
+                                     std::unique_ptr<ByteSink> sink, std::uint32_t rate,
+                                     const Tags& tags)
     : path_(path), sink_(std::move(sink)) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
@@ -65,7 +66,13 @@ AudioFileRecorder::AudioFileRecorder(const std::filesystem::path& path,
   file_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
   if (file_ == nullptr) {
     error_ = sf_strerror(nullptr);
+    return;
   }
+  // FLAC's and Vorbis's comments, set before the first samples.
+  sf_set_string(file_, SF_STR_TITLE, tags.title.c_str());
+  sf_set_string(file_, SF_STR_ARTIST, tags.author.c_str());
+  sf_set_string(file_, SF_STR_SOFTWARE, tags.software.c_str());
+  sf_set_string(file_, SF_STR_DATE, tags.date.c_str());
 }
 
 AudioFileRecorder::~AudioFileRecorder() {

@@ -12,6 +12,7 @@
 #include "host/platform/byte_sink.h"
 #include "host/recorders/audio_stream.h"
 #include "host/recorders/recorder.h"
+#include "host/recorders/tags.h"
 
 namespace host {
 
@@ -21,7 +22,7 @@ class AudioFileRecorder final : public Recorder, public HostAudioSink {
   static std::optional<int> FormatFor(const std::filesystem::path& path);
 
   AudioFileRecorder(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink,
-                    std::uint32_t rate);
+                    std::uint32_t rate, const Tags& tags);
   ~AudioFileRecorder() override;
   AudioFileRecorder(const AudioFileRecorder&) = delete;
   AudioFileRecorder& operator=(const AudioFileRecorder&) = delete;

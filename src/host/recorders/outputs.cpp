@@ -20,7 +20,8 @@ namespace {
 template <typename Writer>
 std::unique_ptr<Recorder> MakeSoundFile(const OutputRequest& request,
                                         const RecorderContext& context) {
-  auto recorder = std::make_unique<Writer>(request.path, context.open(request.path), context.rate);
+  auto recorder = std::make_unique<Writer>(request.path, context.open(request.path), context.rate,
+                                           context.tags);
   context.taps.Listen(static_cast<HostAudioSink&>(*recorder));
   return recorder;
 }
@@ -38,9 +39,8 @@ std::unique_ptr<Recorder> MakeVgm(const OutputRequest& request, const RecorderCo
   if (context.start_ns > 0) {
     registers = context.pc.fm_chip().registers();
   }
-  auto recorder =
-      std::make_unique<VgmWriter>(request.path, Seekable(context.open(request.path)),
-                                  std::string(context.notes), context.start_ns, registers);
+  auto recorder = std::make_unique<VgmWriter>(request.path, Seekable(context.open(request.path)),
+                                              context.tags, context.start_ns, registers);
   context.taps.Listen(static_cast<machine::FmWriteObserver&>(*recorder));
   return recorder;
 }

@@ -10,6 +10,7 @@
 
 #include "host/platform/byte_sink.h"
 #include "host/recorders/audio_stream.h"
+#include "host/recorders/tags.h"
 #include "machine/emulated_pc.h"
 
 namespace host {
@@ -32,7 +33,7 @@ struct RecorderContext {
   const machine::EmulatedPc& pc;
   std::uint32_t rate;      // the host audio rate
   int scale;               // the picture files' canvas: scale x 320x240
-  std::string_view notes;  // the program's name and version, for the files' tags
+  const Tags& tags;        // what the files say about themselves
   std::uint64_t start_ns;  // when it begins: 0 at power-on, later for a hotkey's recording
 };
 

@@ -34,10 +34,9 @@ void AppendGd3Text(std::string& out, std::string_view text) {
 
 }  // namespace
 
-VgmWriter::VgmWriter(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink,
-                     std::string notes, std::uint64_t start_ns,
-                     std::span<const std::uint8_t> registers)
-    : path_(path), file_(std::move(sink)), notes_(std::move(notes)), start_ns_(start_ns) {
+VgmWriter::VgmWriter(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink, Tags tags,
+                     std::uint64_t start_ns, std::span<const std::uint8_t> registers)
+    : path_(path), file_(std::move(sink)), tags_(std::move(tags)), start_ns_(start_ns) {
   buffer_.assign(kHeaderSize, '\0');  // filled in by Finish
   for (std::size_t reg = 0; reg < registers.size(); ++reg) {
     RegisterWritten(start_ns, static_cast<std::uint8_t>(reg), registers[reg]);
@@ -87,9 +86,12 @@ std::optional<std::string> VgmWriter::Finish(std::uint64_t end_ns) {
   buffer_ += kEndOfData;
   const std::uint64_t gd3_at = file_->size() + buffer_.size();
 
-  // Track, game, system and author, each in English then Japanese; date, ripper, notes.
-  const std::string_view fields[] = {"FM noise", "", "", "", "IBM PC/AT", "",
-                                     "",         "", "", "", notes_};
+  // Track, game, system and author, each in English then Japanese; the game's date, who made
+  // the VGM, notes.
+  const std::string notes = "Recorded " + tags_.date + " from the emulated PC.";
+  const std::string_view fields[] = {
+      tags_.title, "",         tags_.game,     "",   tags_.system, "", tags_.author,
+      "",          tags_.year, tags_.software, notes};
   std::string texts;
   for (const std::string_view text : fields) {
     AppendGd3Text(texts, text);

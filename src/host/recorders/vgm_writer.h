@@ -18,6 +18,7 @@
 
 #include "host/platform/byte_sink.h"
 #include "host/recorders/recorder.h"
+#include "host/recorders/tags.h"
 #include "machine/fm_chip.h"
 
 namespace host {
@@ -28,7 +29,7 @@ class VgmWriter final : public Recorder, public machine::FmWriteObserver {
  public:
   // A capture that begins at start_ns (0: power-on) counts its time from there and first writes
   // `registers`, the chip's state then (none at power-on, when every register is 0).
-  VgmWriter(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink, std::string notes,
+  VgmWriter(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink, Tags tags,
             std::uint64_t start_ns, std::span<const std::uint8_t> registers);
 
   void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override;
@@ -41,7 +42,7 @@ class VgmWriter final : public Recorder, public machine::FmWriteObserver {
 
   std::filesystem::path path_;
   std::unique_ptr<ByteSink> file_;
-  std::string notes_;
+  Tags tags_;
   std::uint64_t start_ns_;
   std::string buffer_;
   std::uint64_t samples_ = 0;  // samples of time written so far

@@ -47,7 +47,7 @@ VideoRecorder::VideoRecorder(const std::filesystem::path& path, const RecorderCo
   auto sound = std::make_unique<FileSink>(std::filesystem::path(path).concat(".wav"),
                                           PendingFile::Role::Scratch);
   sound_path_ = sound->temp_path();
-  sound_ = std::make_unique<WavWriter>(path, std::move(sound), context.rate);
+  sound_ = std::make_unique<WavWriter>(path, std::move(sound), context.rate, context.tags);
   if (const auto& error = output_.open_error() ? output_.open_error() : picture_.open_error()) {
     Fail(*error);
   } else {

@@ -8,7 +8,8 @@
 // header: its sizes are 0xFFFFFFFF, "as long as it goes on", as players of streams take it.
 //
 //   0 "RIFF" size "WAVE"  12 "JUNK" 28 (zeros)  48 "fmt " 16 PCM, 1 channel, rate, 16 bits
-//   72 "data" size  80 samples, little-endian
+//   72 "LIST" size "INFO" with INAM (title), IART (author), ISFT (software), ICRD (date)
+//   then "data" size, and the samples, little-endian
 //   RF64: "RF64" 0xFFFFFFFF "WAVE" "ds64" 28 (RIFF size, data size, sample count: 64 bits each;
 //   no table) ... "data" 0xFFFFFFFF
 #pragma once
@@ -21,12 +22,14 @@
 #include "host/platform/byte_sink.h"
 #include "host/recorders/audio_stream.h"
 #include "host/recorders/recorder.h"
+#include "host/recorders/tags.h"
 
 namespace host {
 
 class WavWriter final : public Recorder, public HostAudioSink {
  public:
-  WavWriter(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink, std::uint32_t rate);
+  WavWriter(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink, std::uint32_t rate,
+            const Tags& tags);
 
   void HostAudio(std::span<const std::int16_t> samples) override;
   // The header's sizes, RF64 when the data outgrew RIFF.
@@ -35,6 +38,7 @@ class WavWriter final : public Recorder, public HostAudioSink {
  private:
   std::filesystem::path path_;
   std::unique_ptr<ByteSink> file_;
+  std::uint64_t header_bytes_ = 0;  // up to the samples
   std::uint64_t samples_ = 0;
   std::string bytes_;  // one block of samples on its way to the sink
 };

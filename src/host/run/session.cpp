@@ -1,10 +1,22 @@
 #include "host/run/session.h"
 
+#include "host/platform/recording_date.h"
 #include "host/run/version.h"
 #include "program/control/program.h"
 
 namespace host {
 namespace {
+
+// The recordings' tags: the work as its banner gives it, the machine, fmnoise, the day.
+Tags TagsOfRun() {
+  return {.title = "ZORVAK - Simple FM Noise",
+          .game = "ZORVAK",
+          .author = "Miro, Tavi, Pelka, Rundo, Lasse",
+          .year = "1989",
+          .system = "IBM PC/AT, AdLib (YM3812)",
+          .software = std::string(kVersionText),
+          .date = RecordingDate()};
+}
 
 machine::PcConfig ConfigFor(const RunPlan& plan) {
   machine::PcConfig config;
@@ -18,6 +30,7 @@ machine::PcConfig ConfigFor(const RunPlan& plan) {
 Session::Session(const RunPlan& plan, machine::KeySource& keys, machine::Pacer* pacer,
                  SinkOpener open)
     : open_(std::move(open)),
+      tags_(TagsOfRun()),
       rate_(plan.rate),
       scale_(plan.scale),
       pc_(std::make_unique<machine::EmulatedPc>(ConfigFor(plan), keys, pacer)) {
@@ -33,7 +46,7 @@ void Session::Listen(HostAudioSink& sink) {
 }
 
 RecorderContext Session::ContextFor(RunTaps& taps, std::uint64_t start_ns) {
-  return {taps, open_, *pc_, rate_, scale_, kVersionText, start_ns};
+  return {taps, open_, *pc_, rate_, scale_, tags_, start_ns};
 }
 
 void Session::SwitchOff(int exit_status) {

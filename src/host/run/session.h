@@ -48,6 +48,7 @@ class Session final : public RunTaps, public PowerSwitch {
 
  private:
   SinkOpener open_;
+  Tags tags_;
   std::uint32_t rate_;
   int scale_;
   std::unique_ptr<machine::EmulatedPc> pc_;
