@@ -10,7 +10,7 @@ ARGS       ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build build-asan build-release run test soak fuzz clean
+.PHONY: deps build build-asan build-release run test install soak fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -37,6 +37,11 @@ test: build build-asan build-release
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R Golden
+
+# make install: the binary, its manual page, desktop entry, icons and completion under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # make soak: the long runs (an hour recorded, many interrupted runs), by hand.
 soak: build

@@ -40,7 +40,13 @@ std::uint64_t Le(const std::string& bytes, std::size_t at, int count) {
 std::string WriteSamples(std::uint64_t count) {
   std::string header;
   host::WavWriter wav("x.wav", std::make_unique<HeaderSink>(header), 48'000,
-                      {.title = "a title", .software = "fmnoise", .date = "1970-01-01"});
+                      {.title = "a title",
+                       .game = "",
+                       .author = "",
+                       .year = "",
+                       .system = "",
+                       .software = "fmnoise",
+                       .date = "1970-01-01"});
   const std::vector<std::int16_t> block(1 << 20, 0x1234);
   for (std::uint64_t left = count; left > 0;) {
     const std::size_t now = std::min<std::uint64_t>(left, block.size());

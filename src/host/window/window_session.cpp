@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "host/live/live_run.h"
 #include "host/picture/picture.h"
@@ -79,6 +81,31 @@ class WindowScreen {
   WindowPicture picture_;
   SDL_Surface* pixels_ = nullptr;
 };
+
+// The window's icon: the scene drawn small, as the installed icons show it (the falling
+// object's stripes in the palette's entries 4 and 7 over the dark sky, the ground below).
+void SetIcon(SDL_Window* window) {
+  constexpr int kSize = 32;
+  constexpr int kGroundTop = 27;
+  constexpr std::uint32_t kSky = 0x000000;
+  constexpr std::uint32_t kGround = 0x003900;  // DAC level 14 of 63, as 8 bits
+  constexpr std::uint32_t kStripes[] = {0xAA0000, 0xAAAAAA};
+  std::vector<std::uint32_t> pixels(kSize * kSize, kSky);
+  for (int y = kGroundTop; y < kSize; ++y) {
+    std::fill_n(&pixels[y * kSize], kSize, kGround);
+  }
+  for (int y = 9; y < 23; ++y) {
+    for (int x = 15; x < 17; ++x) {
+      pixels[y * kSize + x] = kStripes[(y / 2) % 2];
+    }
+  }
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kSize, kSize, 32, kSize * 4,
+                                                         SDL_PIXELFORMAT_RGB888);
+  if (icon != nullptr) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+}
 
 // The window's title: the program's name, and what the person has set going.
 std::string Title(bool paused, bool recording_audio, bool capturing_vgm) {
@@ -162,6 +189,7 @@ int RunWindow(const RunPlan& plan) {
     SDL_Quit();
     return kExitFailure;
   }
+  SetIcon(window);
   WindowScreen screen(window);
 
   // The handlers stand before the first output is made and until the last is finished.
