@@ -91,6 +91,22 @@ std::optional<BiosKey> KeyForCharacter(char character) {
   return std::nullopt;
 }
 
+std::optional<BiosKey> KeyForCtrlLetter(char letter) {
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  if (lower < 'a' || lower > 'z') {
+    return std::nullopt;
+  }
+  return BiosKey{static_cast<std::uint8_t>(lower - 'a' + 1), KeyForCharacter(lower)->scan};
+}
+
+std::optional<BiosKey> KeyForAltLetter(char letter) {
+  const std::optional<BiosKey> ctrl = KeyForCtrlLetter(letter);
+  if (!ctrl) {
+    return std::nullopt;
+  }
+  return BiosKey{0x00, ctrl->scan};
+}
+
 std::optional<BiosKey> KeyForName(std::string_view name) {
   for (const NamedKey& k : kNamedKeys) {
     if (SameNameIgnoringCase(k.name, name)) {

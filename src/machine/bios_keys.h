@@ -16,6 +16,11 @@ namespace machine {
 // The key that types a printable character 0x20..0x7E, shifted where the character needs it.
 std::optional<BiosKey> KeyForCharacter(char character);
 
+// Ctrl and a letter (either case): the letter's control code (Ctrl-C is 03) with its scan code.
+std::optional<BiosKey> KeyForCtrlLetter(char letter);
+// Alt and a letter (either case): code 0 with the letter's scan code.
+std::optional<BiosKey> KeyForAltLetter(char letter);
+
 // A key by name, case-insensitive: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right,
 // Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-C, Ctrl-Break.
 std::optional<BiosKey> KeyForName(std::string_view name);

@@ -11,11 +11,7 @@
 namespace host {
 
 int RunHeadless(const RunPlan& plan) {
-  std::vector<machine::Moment> stops = plan.stops;
-  if (stops.empty() && !plan.keys.HasExitKey()) {
-    stops.push_back(machine::Moment::Time(kDefaultRunNs));
-  }
-  ScriptedKeyboard typist(plan.keys, stops);
+  ScriptedKeyboard typist(plan.keys, ScriptedRunStops(plan.keys, plan.stops));
   Session session(plan, typist, /*pacer=*/nullptr, OpenFileSink);
   int status = kExitOk;
   {

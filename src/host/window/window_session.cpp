@@ -16,7 +16,8 @@
 #include "host/platform/file_sink.h"
 #include "host/platform/signals.h"
 #include "host/recorders/outputs.h"
-#include "host/window/hotkey_recordings.h"
+#include "host/run/hotkey_recordings.h"
+#include "host/window/next_free_name.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/window_picture.h"
 #include "machine/bios_keys.h"
@@ -105,7 +106,6 @@ bool WindowAvailable() {
   return opened;
 }
 
-
 int RunWindow(const RunPlan& plan) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fmt::print(stderr, "fmnoise: cannot open a window: {}\n", SDL_GetError());
@@ -119,8 +119,10 @@ int RunWindow(const RunPlan& plan) {
   LiveRun live(plan);
   Session& session = live.session;
   LiveLink& link = live.link;
-  HotkeyRecordings hotkey_recordings(session, {{"--audio", "recording the sound to"},
-                                               {"--vgm", "capturing the register writes to"}});
+  HotkeyRecordings hotkey_recordings(
+      session,
+      {{"--audio", "recording the sound to"}, {"--vgm", "capturing the register writes to"}},
+      NextFreeName);
 
   const int scale = plan.window_scale.value_or(kDefaultScale);
   SDL_Window* window = SDL_CreateWindow(
