@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cctype>
 
+#ifdef FMNOISE_COMPRESSED_AUDIO
 #include "host/recorders/audio_file_recorder.h"
+#endif
 #include "host/recorders/dro_writer.h"
 #include "host/recorders/frames_recorder.h"
 #include "host/recorders/key_recorder.h"
 #include "host/recorders/screenshot_recorder.h"
 #include "host/recorders/trace_writer.h"
 #include "host/recorders/vgm_writer.h"
+#ifdef FMNOISE_VIDEO
 #include "host/recorders/video_recorder.h"
+#endif
 #include "host/recorders/wav_writer.h"
 
 namespace host {
@@ -24,11 +28,20 @@ std::unique_ptr<Recorder> MakeSoundFile(const OutputRequest& request,
   return recorder;
 }
 
-// WAV is our own; FLAC and Ogg Vorbis come from libsndfile.
+// WAV is our own; FLAC and Ogg Vorbis come from libsndfile, in the builds that have it.
+#ifdef FMNOISE_COMPRESSED_AUDIO
+const std::vector<std::string_view> kAudioExtensions = {".wav", ".flac", ".ogg"};
+#else
+const std::vector<std::string_view> kAudioExtensions = {".wav"};
+#endif
+
 std::unique_ptr<Recorder> MakeAudio(const OutputRequest& request, const RecorderContext& context) {
-  return AudioFileRecorder::FormatFor(request.path)
-             ? MakeSoundFile<AudioFileRecorder>(request, context)
-             : MakeSoundFile<WavWriter>(request, context);
+#ifdef FMNOISE_COMPRESSED_AUDIO
+  if (AudioFileRecorder::FormatFor(request.path)) {
+    return MakeSoundFile<AudioFileRecorder>(request, context);
+  }
+#endif
+  return MakeSoundFile<WavWriter>(request, context);
 }
 
 std::unique_ptr<Recorder> MakeVgm(const OutputRequest& request, const RecorderContext& context) {
@@ -62,9 +75,11 @@ std::unique_ptr<Recorder> MakeFrames(const OutputRequest& request, const Recorde
   return std::make_unique<FramesRecorder>(request.path, context);
 }
 
+#ifdef FMNOISE_VIDEO
 std::unique_ptr<Recorder> MakeVideo(const OutputRequest& request, const RecorderContext& context) {
   return std::make_unique<VideoRecorder>(request.path, context);
 }
+#endif
 
 using Target = OutputType::Target;
 
@@ -73,7 +88,7 @@ const std::vector<OutputType> kOutputTypes = {
     {.option = "--audio",
      .target = Target::File,
      .records = "Record the sound to FILE (.wav, .flac or .ogg)",
-     .extensions = {".wav", ".flac", ".ogg"},
+     .extensions = kAudioExtensions,
      .extension_chooses_format = true,
      .needs_program = "",
      .make = MakeAudio},
@@ -119,6 +134,7 @@ const std::vector<OutputType> kOutputTypes = {
      .extension_chooses_format = false,
      .needs_program = "",
      .make = MakeFrames},
+#ifdef FMNOISE_VIDEO
     {.option = "--video",
      .target = Target::File,
      .records = "Record picture and sound to FILE (MP4, needs ffmpeg)",
@@ -126,6 +142,7 @@ const std::vector<OutputType> kOutputTypes = {
      .extension_chooses_format = false,
      .needs_program = kVideoEncoder,
      .make = MakeVideo},
+#endif
 };
 
 }  // namespace
