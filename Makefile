@@ -50,7 +50,7 @@ run: build
 test: build build-asan web web-test-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
-	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/
+	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs
 
 # make soak: the long runs (an hour recorded, many interrupted runs), by hand.
 soak: build

@@ -254,6 +254,7 @@
 
   const showPhase = () => {
     document.body.dataset.phase = phase;
+    coreChoice.disabled = phase === 'playing';  // a play keeps the core it started with
     element('pause').textContent = paused ? 'Go on' : 'Pause';
     element('audio').textContent = recording['--audio'] ? 'Stop recording' : 'Record sound';
     element('vgm').textContent = recording['--vgm'] ? 'Stop VGM capture' : 'Capture VGM';
@@ -315,10 +316,10 @@
   };
 
   window.addEventListener('keydown', (event) => {
-    if (event.target instanceof HTMLSelectElement || event.target instanceof HTMLButtonElement) {
-      if (phase !== 'playing' || event.key === 'Enter' || event.key === ' ') {
-        return;  // the controls' own keys
-      }
+    const control = event.target instanceof HTMLSelectElement ||
+      event.target instanceof HTMLButtonElement;
+    if (control && (phase !== 'playing' || event.key === 'Enter' || event.key === ' ')) {
+      return;  // the controls' own keys
     }
     if (phase === 'waiting') {
       event.preventDefault();

@@ -1,7 +1,7 @@
 // The web page in headless Chromium: its API's headless runs against the native binary's, the
 // live play against the wall clock and the keyboard, its hotkeys' downloads, and no error on
 // the way. Run by make test:
-//   FMNOISE_SITE=build-web/site FMNOISE_BINARY=build/src/fmnoise node --test tests/web/
+//   FMNOISE_SITE=build-web/site FMNOISE_BINARY=build/src/fmnoise node --test tests/web/page.test.mjs
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
