@@ -17,7 +17,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const wav = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'fmnoise-bench-')), 'run.wav');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// The CPU seconds so far of a process and all its descendants.
+// The CPU seconds so far of a process and each of its descendants, by process id.
 function treeCpuSeconds(root) {
   const children = new Map();
   const cpu = new Map();
@@ -35,11 +35,21 @@ function treeCpuSeconds(root) {
       // gone meanwhile
     }
   }
-  let total = 0;
+  const tree = new Map();
   for (const pending = [root]; pending.length > 0;) {
     const pid = pending.pop();
-    total += cpu.get(pid) || 0;
+    tree.set(pid, cpu.get(pid) || 0);
     pending.push(...(children.get(pid) || []));
+  }
+  return tree;
+}
+
+// The CPU seconds the processes spent between two looks (a process that ended meanwhile is
+// left out; one that started counts whole).
+function cpuSecondsBetween(before, after) {
+  let total = 0;
+  for (const [pid, seconds] of after) {
+    total += seconds - (before.get(pid) || 0);
   }
   return total;
 }
@@ -83,26 +93,35 @@ try {
     console.log(`== a headless run of 10 virtual seconds with WAV, --opl ${opl}: ${inPage.toFixed(3)} s in the page, ${native.toFixed(3)} s native (wall): ${(inPage / native).toFixed(2)} times native, ${(10 / inPage).toFixed(1)} times real time`);
   }
 
-  await page.click('#start');
-  await sleep(1000);
-  const browserPid = chromium.browser.process().pid;
-  const cpuBefore = treeCpuSeconds(browserPid);
-  const wallBefore = Date.now();
-  const ahead = [];
-  while (Date.now() - wallBefore < kPlaySeconds * 1000) {
-    ahead.push(await page.evaluate(() => Module.page.samplesQueued() / 48));
-    await sleep(20);
+  // The live play with each core, in a page of its own (the core is chosen before a play).
+  for (const opl of ['nuked', 'mame']) {
+    const { page: player } = await openPage(chromium.browser, server.url);
+    await player.goto(server.url);
+    await player.evaluate(() => window.fmnoise.ready);
+    await player.select('#core', opl);
+    await player.click('#start');
+    await sleep(1000);
+    const browserPid = chromium.browser.process().pid;
+    const cpuBefore = treeCpuSeconds(browserPid);
+    const wallBefore = Date.now();
+    const ahead = [];
+    while (Date.now() - wallBefore < kPlaySeconds * 1000) {
+      ahead.push(await player.evaluate(() => Module.page.samplesQueued() / 48));
+      await sleep(20);
+    }
+    const share = cpuSecondsBetween(cpuBefore, treeCpuSeconds(browserPid)) /
+      ((Date.now() - wallBefore) / 1000);
+    console.log(`== the live play, ${kPlaySeconds} s, --opl ${opl}: the browser's processes ${(100 * share).toFixed(1)} % of one core`);
+    console.log(`   sound handed to the page and not yet played: median ${median(ahead).toFixed(1)} ms, from ${Math.min(...ahead).toFixed(1)} to ${Math.max(...ahead).toFixed(1)} ms`);
+    await player.close();
   }
-  const share = (treeCpuSeconds(browserPid) - cpuBefore) / ((Date.now() - wallBefore) / 1000);
   const latency = await page.evaluate(() => {
     const context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
     const figures = { base: context.baseLatency * 1000, output: (context.outputLatency || 0) * 1000 };
     context.close();
     return figures;
   });
-  console.log(`== the live play, ${kPlaySeconds} s, default core: the browser's processes ${(100 * share).toFixed(1)} % of one core`);
-  console.log(`   sound handed to the page and not yet played: median ${median(ahead).toFixed(1)} ms, from ${Math.min(...ahead).toFixed(1)} to ${Math.max(...ahead).toFixed(1)} ms`);
-  console.log(`   the browser's own output latency: base ${latency.base.toFixed(1)} ms + output ${latency.output.toFixed(1)} ms`);
+  console.log(`== the browser's own output latency: base ${latency.base.toFixed(1)} ms + output ${latency.output.toFixed(1)} ms`);
   await page.close();
 } finally {
   await chromium.close();

@@ -88,10 +88,14 @@
   // The picture at the video mode's own resolution; the canvas holds it at an integer multiple
   // no smaller than the box it is shown in, drawn without smoothing, and the browser scales that
   // to the box: every source row and column keeps an even weight, and the edges stay crisp.
+  // Between two frames little changes (a falling object moves a few pixels), so only the box of
+  // pixels that changed is drawn again, as the window does.
   const source = document.createElement('canvas');
   let image = null;
+  let scale = [0, 0];  // the canvas's pixels a source pixel, across and down
 
-  const draw = () => {
+  // The canvas to the page's box; gives whether its scale changed (which clears it).
+  const fit = () => {
     const width = monitor.clientWidth;
     const height = monitor.clientHeight;
     // 4:3, letterboxed.
@@ -99,38 +103,74 @@
     screen.style.width = `${Math.floor(shown[0])}px`;
     screen.style.height = `${Math.floor(shown[1])}px`;
     if (image === null) {
-      return;
+      return false;
     }
     const ratio = window.devicePixelRatio || 1;
-    const across = Math.max(1, Math.ceil((shown[0] * ratio) / source.width)) * source.width;
-    const down = Math.max(1, Math.ceil((shown[1] * ratio) / source.height)) * source.height;
-    if (screen.width !== across || screen.height !== down) {
-      screen.width = across;
-      screen.height = down;
+    const wanted = [Math.max(1, Math.ceil((shown[0] * ratio) / image.width)),
+      Math.max(1, Math.ceil((shown[1] * ratio) / image.height))];
+    if (wanted[0] === scale[0] && wanted[1] === scale[1] &&
+        screen.width === wanted[0] * image.width && screen.height === wanted[1] * image.height) {
+      return false;
     }
+    scale = wanted;
+    screen.width = scale[0] * image.width;
+    screen.height = scale[1] * image.height;
+    return true;
+  };
+
+  // Draws the box of the source picture from (x, y), w by h pixels, at the canvas's scale.
+  const draw = (x, y, w, h) => {
     const context = screen.getContext('2d');
     context.imageSmoothingEnabled = false;
-    context.drawImage(source, 0, 0, across, down);
+    context.drawImage(source, x, y, w, h, x * scale[0], y * scale[1], w * scale[0], h * scale[1]);
   };
-  window.addEventListener('resize', draw);
-  document.addEventListener('fullscreenchange', draw);
+  const drawAll = () => image !== null && draw(0, 0, image.width, image.height);
+  const refit = () => {
+    fit();
+    drawAll();
+  };
+  window.addEventListener('resize', refit);
+  document.addEventListener('fullscreenchange', refit);
 
   const showPicture = (rgb, width, height) => {
+    let whole = false;
     if (image === null || image.width !== width || image.height !== height) {
       source.width = width;
       source.height = height;
       image = new ImageData(width, height);
+      whole = true;
     }
+    whole = fit() || whole;
+    // The new picture into the RGBA image, and the box of what changed.
     const from = HEAPU8.subarray(rgb, rgb + width * height * 3);
     const to = image.data;
-    for (let i = 0, j = 0; i < from.length; i += 3, j += 4) {
-      to[j] = from[i];
-      to[j + 1] = from[i + 1];
-      to[j + 2] = from[i + 2];
-      to[j + 3] = 255;
+    let left = width;
+    let right = -1;
+    let top = height;
+    let bottom = -1;
+    for (let y = 0, i = 0, j = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x, i += 3, j += 4) {
+        if (to[j] !== from[i] || to[j + 1] !== from[i + 1] || to[j + 2] !== from[i + 2] ||
+            to[j + 3] !== 255) {
+          to[j] = from[i];
+          to[j + 1] = from[i + 1];
+          to[j + 2] = from[i + 2];
+          to[j + 3] = 255;
+          left = Math.min(left, x);
+          right = Math.max(right, x);
+          top = Math.min(top, y);
+          bottom = Math.max(bottom, y);
+        }
+      }
     }
-    source.getContext('2d').putImageData(image, 0, 0);
-    draw();
+    if (whole) {
+      [left, top, right, bottom] = [0, 0, width - 1, height - 1];
+    } else if (right < 0) {
+      return;
+    }
+    const box = [left, top, right - left + 1, bottom - top + 1];
+    source.getContext('2d').putImageData(image, 0, 0, ...box);
+    draw(...box);
   };
 
   // --- the sound --------------------------------------------------------------------------
@@ -353,7 +393,7 @@
   }
   window.addEventListener('pagehide', () => call('fmnoise_switch_off'));
   showPhase();
-  draw();
+  fit();
 
   // --- the API ----------------------------------------------------------------------------
 
