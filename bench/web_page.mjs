@@ -104,11 +104,14 @@ try {
     const browserPid = chromium.browser.process().pid;
     const cpuBefore = treeCpuSeconds(browserPid);
     const wallBefore = Date.now();
-    const ahead = [];
-    while (Date.now() - wallBefore < kPlaySeconds * 1000) {
-      ahead.push(await player.evaluate(() => Module.page.samplesQueued() / 48));
-      await sleep(20);
-    }
+    // The margin is sampled in the page, every 20 ms: asking from here so often would cost the
+    // browser more than the play.
+    await player.evaluate(() => {
+      window.margins = [];
+      setInterval(() => window.margins.push(Module.page.samplesQueued() / 48), 20);
+    });
+    await sleep(kPlaySeconds * 1000);
+    const ahead = await player.evaluate(() => window.margins);
     const share = cpuSecondsBetween(cpuBefore, treeCpuSeconds(browserPid)) /
       ((Date.now() - wallBefore) / 1000);
     console.log(`== the live play, ${kPlaySeconds} s, --opl ${opl}: the browser's processes ${(100 * share).toFixed(1)} % of one core`);
