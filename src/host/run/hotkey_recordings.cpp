@@ -4,10 +4,9 @@
 
 namespace host {
 
-HotkeyRecordings::HotkeyRecordings(Session& session, std::initializer_list<HotkeyOutput> outputs,
-                                   RecordingName name_for)
+HotkeyRecordings::HotkeyRecordings(Session& session, RecordingName name_for)
     : session_(session), name_for_(std::move(name_for)) {
-  for (const HotkeyOutput& output : outputs) {
+  for (const HotkeyOutput& output : kHotkeyOutputs) {
     toggled_.push_back(std::make_unique<Toggled>(*OutputByOption(output.option), output.starting));
   }
   session.Listen(static_cast<machine::FrameObserver&>(*this));

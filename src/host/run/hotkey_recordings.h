@@ -29,12 +29,17 @@ struct HotkeyOutput {
   std::string_view starting;  // "recording the sound to"
 };
 
+// The outputs that the front ends' hotkeys toggle.
+inline constexpr HotkeyOutput kHotkeyOutputs[] = {
+    {"--audio", "recording the sound to"},
+    {"--vgm", "capturing the register writes to"},
+};
+
 class HotkeyRecordings final : public machine::FrameObserver,
                                public machine::FmWriteObserver,
                                public HostAudioSink {
  public:
-  HotkeyRecordings(Session& session, std::initializer_list<HotkeyOutput> outputs,
-                   RecordingName name_for);
+  HotkeyRecordings(Session& session, RecordingName name_for);
 
   // From the window's thread: starts or stops the recording of that option.
   void Toggle(std::string_view option);

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "host/picture/png_encoder.h"
 #include "host/recorders/outputs.h"
+#include "host/recorders/picture_file.h"
 #include "host/run/sound_margin.h"
 #include "host/web/memory_sink.h"
 
@@ -53,10 +53,7 @@ PagePlay::PagePlay(const machine::OplCoreType& opl)
     : plan_(PlanFor(opl)),
       keyboard_(plan_.stops),
       session_(plan_, keyboard_, this, [this](const auto& path) { return Open(path); }),
-      hotkeys_(
-          session_,
-          {{"--audio", "recording the sound to"}, {"--vgm", "capturing the register writes to"}},
-          NextDownloadName) {
+      hotkeys_(session_, NextDownloadName) {
   session_.Listen(static_cast<machine::FrameObserver&>(*this));
   session_.Listen(static_cast<HostAudioSink&>(*this));
 }
@@ -86,12 +83,8 @@ int PagePlay::Run() {
 void PagePlay::SaveScreenshot() {
   const std::filesystem::path name =
       NextDownloadName(OutputByOption("--screenshot")->extensions.front());
-  if (const std::optional<std::string> png = EncodePng(ScaleToCanvas(picture_, plan_.scale))) {
-    std::unique_ptr<ByteSink> sink = OpenDownload(name);
-    sink->Write(*png);
-    sink->Commit();
-  } else {
-    fmt::print(stderr, "fmnoise: cannot write {}: the PNG encoder failed\n", name.string());
+  if (const auto error = WritePictureFile(picture_, plan_.scale, name, OpenDownload)) {
+    fmt::print(stderr, "fmnoise: {}\n", *error);
   }
 }
 

@@ -53,8 +53,10 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
  private:
   std::unique_ptr<ByteSink> Open(const std::filesystem::path& path);
 
-  MemorySink* keys_sink_ = nullptr;  // the key recorder's, until it is committed
-  std::string recorded_keys_;        // what it committed
+  // The key recorder's sink until it is committed, then what it committed; before the session,
+  // which opens it.
+  MemorySink* keys_sink_ = nullptr;
+  std::string recorded_keys_;
   RunPlan plan_;
   LiveKeyboard keyboard_;
   Session session_;

@@ -12,10 +12,10 @@
 
 #include "host/live/live_run.h"
 #include "host/picture/picture.h"
-#include "host/picture/png_encoder.h"
 #include "host/platform/file_sink.h"
 #include "host/platform/signals.h"
 #include "host/recorders/outputs.h"
+#include "host/recorders/picture_file.h"
 #include "host/run/hotkey_recordings.h"
 #include "host/window/next_free_name.h"
 #include "host/window/sdl_keys.h"
@@ -83,13 +83,8 @@ class WindowScreen {
 void SaveScreenshot(const Picture& picture, int scale) {
   const std::filesystem::path file =
       NextFreeName(OutputByOption("--screenshot")->extensions.front());
-  const std::optional<std::string> png = EncodePng(ScaleToCanvas(picture, scale));
-  const std::unique_ptr<ByteSink> sink = OpenFileSink(file);
-  if (png) {
-    sink->Write(*png);
-  }
-  if (const auto error = png ? sink->Commit() : "the PNG encoder failed") {
-    fmt::print(stderr, "fmnoise: cannot write {}: {}\n", file.string(), *error);
+  if (const auto error = WritePictureFile(picture, scale, file, OpenFileSink)) {
+    fmt::print(stderr, "fmnoise: {}\n", *error);
   }
 }
 
@@ -119,10 +114,7 @@ int RunWindow(const RunPlan& plan) {
   LiveRun live(plan);
   Session& session = live.session;
   LiveLink& link = live.link;
-  HotkeyRecordings hotkey_recordings(
-      session,
-      {{"--audio", "recording the sound to"}, {"--vgm", "capturing the register writes to"}},
-      NextFreeName);
+  HotkeyRecordings hotkey_recordings(session, NextFreeName);
 
   const int scale = plan.window_scale.value_or(kDefaultScale);
   SDL_Window* window = SDL_CreateWindow(
