@@ -108,7 +108,7 @@ try {
     // browser more than the play.
     await player.evaluate(() => {
       window.margins = [];
-      setInterval(() => window.margins.push(Module.page.samplesQueued() / 48), 20);
+      setInterval(() => window.margins.push((1000 * Module.page.samplesQueued()) / Module.page.rate()), 20);
     });
     await sleep(kPlaySeconds * 1000);
     const ahead = await player.evaluate(() => window.margins);

@@ -9,8 +9,6 @@
 (function () {
   'use strict';
 
-  // The host audio rate of the run (run_plan.h); the browser converts it to its device's.
-  const kRate = 48000;
   // What fmnoise_key says of a key press (page_module.cpp), and the hotkeys in PageHotkey's order.
   const kNotOurs = 0;
   const kFirstHotkey = 2;
@@ -216,13 +214,15 @@
   // wall clock stands in for it).
   let sound = null;
   let soundFailed = false;
+  const rate = () => call('fmnoise_sound_rate');
   let pushed = 0;  // samples sent to the worklet
   let played = 0;  // samples it has played
   let wallStart = 0;
 
   const startSound = async () => {
     try {
-      const context = new AudioContext({ sampleRate: kRate, latencyHint: 'interactive' });
+      // At the run's host rate; the browser converts it to its device's.
+      const context = new AudioContext({ sampleRate: rate(), latencyHint: 'interactive' });
       const code = new Blob([`(${soundWorklet.toString()})();`], { type: 'text/javascript' });
       const url = URL.createObjectURL(code);
       await context.audioWorklet.addModule(url);
@@ -261,7 +261,7 @@
 
   const samplesQueued = () => {
     if (sound === null) {
-      played = Math.floor(((performance.now() - wallStart) * kRate) / 1000);
+      played = Math.floor(((performance.now() - wallStart) * rate()) / 1000);
     }
     return Math.max(0, pushed - played);
   };
@@ -283,7 +283,7 @@
     say(`Saved ${name}`);
   };
 
-  Module.page = { showPicture, playSound, samplesQueued, download };
+  Module.page = { showPicture, playSound, samplesQueued, download, rate };
 
   // --- the live play ----------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include "host/web/page_keys.h"
 #include "host/web/page_play.h"
+#include "host/run/run_plan.h"
 #include "host/web/page_run.h"
 #include "machine/opl_core.h"
 #include "machine/video.h"
@@ -63,6 +64,11 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_run_output(int which) {
 }
 EMSCRIPTEN_KEEPALIVE int fmnoise_run_output_size(int which) {
   return static_cast<int>(RunOutput(which).size());
+}
+
+// The live play's sound rate (the host audio rate of a run).
+EMSCRIPTEN_KEEPALIVE int fmnoise_sound_rate() {
+  return static_cast<int>(host::kDefaultRate);
 }
 
 // The FM cores, the default first: names and descriptions (NUL-terminated in the table).
