@@ -75,7 +75,8 @@ TEST(PageKeys, CharactersAndChordsBecomeTheBiosKeys) {
       // A layout's own letters on the US key they sit on: the character is typed.
       {{"z", "KeyY"}, BiosKey{'z', 0x2C}},
       {{.key = "c", .code = "KeyC", .ctrl = true}, BiosKey{0x03, 0x2E}},
-      // Alt+letter by the key's place, whatever the layout types with Alt.
+      // Chords take the layout's letter, or the place's where the chord types none.
+      {{.key = "z", .code = "KeyY", .ctrl = true}, BiosKey{0x1A, 0x2C}},
       {{.key = "\xC3\xA6", .code = "KeyQ", .alt = true}, BiosKey{0x00, 0x10}},
       // AltGr types characters: not a chord.
       {{.key = "@", .code = "KeyQ", .ctrl = true, .alt = true, .alt_graph = true},

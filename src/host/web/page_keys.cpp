@@ -23,9 +23,19 @@ constexpr std::array<NamedPageKey, 26> kNamed{{
     {"F11", "F11"},    {"F12", "F12"},
 }};
 
-// The letter of a letter key by its place ("KeyC"), or nothing.
-std::optional<char> LetterOf(std::string_view code) {
-  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The letter of a letter key: the layout's, as the window takes it from SDL's key symbol, else
+// (where a chord types something else, as Option does on a Mac) the letter of its place on a US
+// keyboard ("KeyC"); or nothing.
+std::optional<char> LetterOf(const PageKeyEvent& event) {
+  if (event.key.size() == 1 && IsLetter(event.key[0])) {
+    return event.key[0];
+  }
+  const std::string_view code = event.code;
+  if (code.size() == 4 && code.starts_with("Key") && IsLetter(code[3])) {
     return code[3];
   }
   return std::nullopt;
@@ -68,7 +78,7 @@ std::optional<machine::BiosKey> KeyFor(const PageKeyEvent& event) {
   if (Ctrl(event) && IsPause(event.key)) {
     return machine::KeyForName("Ctrl-Break");
   }
-  if (const auto letter = LetterOf(event.code); letter && (Ctrl(event) || Alt(event))) {
+  if (const auto letter = LetterOf(event); letter && (Ctrl(event) || Alt(event))) {
     return Ctrl(event) ? machine::KeyForCtrlLetter(*letter) : machine::KeyForAltLetter(*letter);
   }
   for (const NamedPageKey& named : kNamed) {

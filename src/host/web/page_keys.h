@@ -14,6 +14,8 @@ namespace host {
 
 // What a keydown event says: its `key` (the character typed, or the key's name), its `code`
 // (the key's place on a US keyboard, "KeyC", whatever the layout) and the modifiers held.
+// Ctrl+letter and Alt+letter take the layout's letter, as the window does, and the place's
+// where the chord types no letter.
 // AltGr types characters: an event with it is read for its character alone.
 struct PageKeyEvent {
   std::string_view key{};
