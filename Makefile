@@ -40,8 +40,9 @@ web: deps
 web-serve: web
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
 
-# The page's test driver, at the versions package-lock.json holds.
-web-test-deps: deps
+# The page's test driver, at the versions package-lock.json holds (again when that changes).
+web-test-deps: tests/web/node_modules/.package-lock.json
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json | deps
 	@cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
 
 run: build
