@@ -320,7 +320,6 @@
     await ccall('fmnoise_play', 'number', ['string'], [coreChoice.value], { async: true });
     phase = 'ended';
     showPhase();
-    say('The demonstration has ended.');
     element('again').focus();
   };
 

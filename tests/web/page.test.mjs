@@ -177,6 +177,12 @@ describe('the web page', () => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.body.dataset.phase === 'ended', { timeout: 3000 });
     assert.ok(await page.$eval('#again', (button) => button.offsetParent !== null));
+    // And again: a new PC, on the same sound.
+    await page.click('#again');
+    await sleep(1500);
+    const again = await state();
+    assert.ok(again.virtualSeconds > 1 && again.virtualSeconds < 2, `${again.virtualSeconds} s`);
+    assert.equal(again.mode, 0x13);
 
     for (let tries = 0; fs.readdirSync(downloads).length < 3 && tries < 50; ++tries) {
       await sleep(100);
