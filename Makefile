@@ -1,16 +1,24 @@
 # make run: install what is missing, build, and run fmnoise (pass options as ARGS="...").
 # make test: the same set-up, then the tests, once in a normal build and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a Release build with its golden runs.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the golden runs of a Release build, and the
+# web page's tests in headless Chromium.
+# make web: the web page, a static site in $(WEB_BUILD)/site; make web-serve serves it here.
 # make soak and make fuzz are run by hand.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8000
 JOBS       ?= $(shell nproc)
 ARGS       ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build build-asan build-release run test install soak fuzz clean
+.PHONY: deps build build-asan build-release web web-serve web-test-deps run test install soak \
+        fuzz clean
+
+# Debian's emscripten runs its JavaScript tools with Debian's node modules.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
 deps:
 	@scripts/install-deps
@@ -30,13 +38,30 @@ build-release: deps
 	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DFMNOISE_WERROR=ON >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
+# The libraries it compiles come from Debian's source packages (scripts/fetch-web-sources).
+web: deps
+	@scripts/fetch-web-sources $(WEB_BUILD)/sources
+	@$(EMSCRIPTEN_ENV) cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node)" >/dev/null
+	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
+# The page's test driver, at the versions package-lock.json holds (again when that changes).
+web-test-deps: tests/web/node_modules/.package-lock.json
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json | deps
+	@cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+
 run: build
 	$(BUILD)/src/fmnoise $(ARGS)
 
-test: build build-asan build-release
+test: build build-asan build-release web web-test-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R Golden
+	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs
 
 # make install: the binary, its manual page, desktop entry, icons and completion under PREFIX.
 PREFIX ?= /usr/local
@@ -60,4 +85,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

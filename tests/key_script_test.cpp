@@ -78,8 +78,9 @@ TEST(KeyScript, EveryKeyWithANameIsWrittenAndReadBackAsItself) {
     }
   }
   EXPECT_GT(named, 100);
-  EXPECT_EQ(ParseKeyScript("p1:alt-K,p2:CTRL-up,p3:Shift-F5").keys[2].key,
-            (machine::BiosKey{0x00, 0x58}));
+  const host::KeyScript chords = ParseKeyScript("p1:alt-K,p2:CTRL-up,p3:Shift-F5,p4:shift-tab");
+  EXPECT_EQ(chords.keys[2].key, (machine::BiosKey{0x00, 0x58}));
+  EXPECT_EQ(chords.keys[3].key, (machine::BiosKey{0x00, 0x0F}));  // the back tab
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST(TerminalInput, WholeSequencesWithModifiersAreTheBiosKeysOrNothing) {
       {"\x1b[15;2~", {Extended(0x58)}},  // Shift+F5
       {"\x1b[3;5~", {Extended(0x93)}},   // Ctrl+Del
       {"\x1b[24;3~", {Extended(0x8C)}},  // Alt+F12
+      {"\x1b[Z", {Extended(0x0F)}},      // Shift+Tab: the back tab
       {"\x1b[1;7A", {}},                 // Ctrl+Alt+Up: no such key on a PC
       {"\x1b[?1049h", {}},               // a private mode, not a key
       {"\x1b[200~", {}},                 // the start of a bracketed paste

@@ -84,6 +84,22 @@ constexpr std::array<ModifiedKey, 22> kModifiedKeys{{
     {"F12", 0x88, 0x8A, 0x8C},
 }};
 
+// The named keys with a character, whose whole key word changes with Shift, Ctrl or Alt held on
+// the enhanced keyboard's BIOS (Shift-Tab is the back tab, Ctrl-Enter a line feed).
+struct ChordedCharacterKey {
+  std::string_view name;
+  BiosKey shift;
+  BiosKey ctrl;
+  BiosKey alt;
+};
+
+constexpr std::array<ChordedCharacterKey, 4> kChordedCharacterKeys{{
+    {"Esc", {0x1B, 0x01}, {0x1B, 0x01}, {0x00, 0x01}},
+    {"Enter", {0x0D, 0x1C}, {0x0A, 0x1C}, {0x00, 0x1C}},
+    {"Backspace", {0x08, 0x0E}, {0x7F, 0x0E}, {0x00, 0x0E}},
+    {"Tab", {0x00, 0x0F}, {0x00, 0x94}, {0x00, 0xA5}},
+}};
+
 // How key names spell a shift key held with another.
 struct ModifierName {
   std::string_view prefix;
@@ -130,6 +146,22 @@ std::optional<BiosKey> KeyForCharacter(char character) {
   return std::nullopt;
 }
 
+std::optional<BiosKey> KeyForCtrlLetter(char letter) {
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  if (lower < 'a' || lower > 'z') {
+    return std::nullopt;
+  }
+  return BiosKey{static_cast<std::uint8_t>(lower - 'a' + 1), KeyForCharacter(lower)->scan};
+}
+
+std::optional<BiosKey> KeyForAltLetter(char letter) {
+  const std::optional<BiosKey> ctrl = KeyForCtrlLetter(letter);
+  if (!ctrl) {
+    return std::nullopt;
+  }
+  return BiosKey{0x00, ctrl->scan};
+}
+
 std::optional<BiosKey> KeyForName(std::string_view name) {
   for (const NamedKey& k : kNamedKeys) {
     if (SameNameIgnoringCase(k.name, name)) {
@@ -157,6 +189,11 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
         return KeyForName(k.name, m.modifiers);
       }
     }
+    for (const ChordedCharacterKey& k : kChordedCharacterKeys) {
+      if (SameNameIgnoringCase(k.name, rest)) {
+        return KeyForName(k.name, m.modifiers);
+      }
+    }
   }
   return std::nullopt;
 }
@@ -169,6 +206,11 @@ std::optional<std::string> NameOfKey(BiosKey key) {
   }
   for (const ModifierName& m : kModifierNames) {
     for (const ModifiedKey& k : kModifiedKeys) {
+      if (KeyForName(k.name, m.modifiers) == key) {
+        return std::string(m.prefix) + std::string(k.name);
+      }
+    }
+    for (const ChordedCharacterKey& k : kChordedCharacterKeys) {
       if (KeyForName(k.name, m.modifiers) == key) {
         return std::string(m.prefix) + std::string(k.name);
       }
@@ -190,18 +232,21 @@ std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers) {
   if (!modifiers.shift && !modifiers.ctrl && !modifiers.alt) {
     return KeyForName(name);
   }
+  if (modifiers.ctrl && modifiers.alt) {
+    return std::nullopt;  // the BIOS has no codes for Ctrl and Alt together
+  }
   for (const ModifiedKey& k : kModifiedKeys) {
     if (SameNameIgnoringCase(k.name, name)) {
-      if (modifiers.ctrl && modifiers.alt) {
-        return std::nullopt;
-      }
       const std::uint8_t scan = modifiers.alt ? k.alt : modifiers.ctrl ? k.ctrl : k.shift;
       return BiosKey{0x00, scan};
     }
   }
-  // The other named keys (Enter, Esc, Tab, ...) are the same with Shift held; with Ctrl or Alt
-  // the BIOS of the time has no code for most of them.
-  return modifiers.ctrl || modifiers.alt ? std::nullopt : KeyForName(name);
+  for (const ChordedCharacterKey& k : kChordedCharacterKeys) {
+    if (SameNameIgnoringCase(k.name, name)) {
+      return modifiers.alt ? k.alt : modifiers.ctrl ? k.ctrl : k.shift;
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<BiosKey> AltKeyForCharacter(char character) {

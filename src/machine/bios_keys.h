@@ -17,10 +17,16 @@ namespace machine {
 // The key that types a printable character 0x20..0x7E, shifted where the character needs it.
 std::optional<BiosKey> KeyForCharacter(char character);
 
+// Ctrl and a letter (either case): the letter's control code (Ctrl-C is 03) with its scan code.
+std::optional<BiosKey> KeyForCtrlLetter(char letter);
+// Alt and a letter (either case): code 0 with the letter's scan code.
+std::optional<BiosKey> KeyForAltLetter(char letter);
+
 // A key by name, case-insensitive: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right,
 // Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-Break; Ctrl- and a letter (Ctrl-C); Shift-,
 // Ctrl- or Alt- and one of the keys without a character that the BIOS has such a code for
-// (Ctrl-Up, Shift-F5, Alt-Del); Alt- and a character's key (Alt-k, Alt-1).
+// (Ctrl-Up, Shift-F5, Alt-Del) or of Esc, Enter, Backspace, Tab (Shift-Tab, Ctrl-Enter); Alt-
+// and a character's key (Alt-k, Alt-1).
 std::optional<BiosKey> KeyForName(std::string_view name);
 
 // The name of a key that KeyForName knows, or nothing.
@@ -33,9 +39,11 @@ struct Modifiers {
   bool alt = false;
 };
 
-// A named key without a character (an arrow, Home, Ins, F1-F12, ...) with shift keys held, as
-// the enhanced keyboard's BIOS reports it: 0 and a scan code of its own for Ctrl or Alt (and
-// Shift with the function keys); nothing for a combination it has no code for.
+// A named key with shift keys held, as the enhanced keyboard's BIOS reports it: for the keys
+// without a character (an arrow, Home, Ins, F1-F12, ...) 0 and a scan code of its own for Ctrl
+// or Alt (and Shift with the function keys); Esc, Enter, Backspace and Tab with their chords'
+// own codes (Shift-Tab 00/0F, Ctrl-Enter 0A/1C, ...); nothing for a combination it has no code
+// for.
 std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers);
 // Alt and the key of a printable character: 0 and the key's scan code, but for the digits,
 // "-" and "=" of the top row, which have codes of their own (0x78-0x83).

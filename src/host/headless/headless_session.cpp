@@ -20,10 +20,7 @@ namespace host {
 
 int RunHeadless(const RunPlan& plan) {
   PowerSwitchOnSignals signals;
-  std::vector<machine::Moment> stops = plan.stops;
-  if (stops.empty() && !plan.keys.HasExitKey()) {
-    stops.push_back(machine::Moment::Time(kDefaultRunNs));
-  }
+  const std::vector<machine::Moment> stops = ScriptedRunStops(plan.keys, plan.stops);
   ScriptedKeyboard typist(plan.keys, stops);
   // A real chip plays in real time: its run is paced by the wall clock. Otherwise the run goes
   // as fast as it can, its progress shown on a terminal.

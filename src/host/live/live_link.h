@@ -16,15 +16,12 @@
 #include "host/audio_device/audio_device.h"
 #include "host/picture/picture.h"
 #include "host/recorders/audio_stream.h"
+#include "host/run/sound_margin.h"
 #include "host/run/wall_schedule.h"
 #include "machine/frame.h"
 #include "machine/host_link.h"
 
 namespace host {
-
-// How far the PC may run ahead of what the audio device has played: the sound of a key press
-// comes at most about this much (and a pass) later.
-inline constexpr std::uint32_t kAheadMs = 30;
 
 // A frame as the front end shows it: the picture, and what the VGA showed (the text modes' cells).
 struct LiveFrame {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#ifdef FMNOISE_COMPRESSED_AUDIO
 #include "host/recorders/audio_file_recorder.h"
+#endif
 #include "host/recorders/dro_writer.h"
 #include "host/recorders/frames_recorder.h"
 #include "host/recorders/held_sink.h"
@@ -11,7 +13,9 @@
 #include "host/recorders/screenshot_recorder.h"
 #include "host/recorders/trace_writer.h"
 #include "host/recorders/vgm_writer.h"
+#ifdef FMNOISE_VIDEO
 #include "host/recorders/video_recorder.h"
+#endif
 #include "host/recorders/wav_writer.h"
 
 namespace host {
@@ -26,11 +30,20 @@ std::unique_ptr<Recorder> MakeSoundFile(const OutputRequest& request,
   return recorder;
 }
 
-// WAV is our own; FLAC and Ogg Vorbis come from libsndfile.
+// WAV is our own; FLAC and Ogg Vorbis come from libsndfile, in the builds that have it.
+#ifdef FMNOISE_COMPRESSED_AUDIO
+const std::vector<std::string_view> kAudioExtensions = {".wav", ".flac", ".ogg"};
+#else
+const std::vector<std::string_view> kAudioExtensions = {".wav"};
+#endif
+
 std::unique_ptr<Recorder> MakeAudio(const OutputRequest& request, const RecorderContext& context) {
-  return AudioFileRecorder::FormatFor(request.path)
-             ? MakeSoundFile<AudioFileRecorder>(request, context)
-             : MakeSoundFile<WavWriter>(request, context);
+#ifdef FMNOISE_COMPRESSED_AUDIO
+  if (AudioFileRecorder::FormatFor(request.path)) {
+    return MakeSoundFile<AudioFileRecorder>(request, context);
+  }
+#endif
+  return MakeSoundFile<WavWriter>(request, context);
 }
 
 std::unique_ptr<Recorder> MakeVgm(const OutputRequest& request, const RecorderContext& context) {
@@ -66,9 +79,11 @@ std::unique_ptr<Recorder> MakeFrames(const OutputRequest& request, const Recorde
   return std::make_unique<FramesRecorder>(request.path, context);
 }
 
+#ifdef FMNOISE_VIDEO
 std::unique_ptr<Recorder> MakeVideo(const OutputRequest& request, const RecorderContext& context) {
   return std::make_unique<VideoRecorder>(request.path, context);
 }
+#endif
 
 using Target = OutputType::Target;
 
@@ -78,7 +93,7 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::File,
      .section = "Recordings",
      .records = "Record the sound to FILE: .wav, .flac or .ogg (- streams WAV to standard output)",
-     .extensions = {".wav", ".flac", ".ogg"},
+     .extensions = kAudioExtensions,
      .extension_chooses_format = true,
      .streams = true,
      .needs_program = "",
@@ -137,6 +152,7 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = false,
      .needs_program = "",
      .make = MakeFrames},
+#ifdef FMNOISE_VIDEO
     {.option = "--video",
      .target = Target::File,
      .section = "Recordings",
@@ -146,6 +162,7 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = false,
      .needs_program = kVideoEncoder,
      .make = MakeVideo},
+#endif
 };
 
 }  // namespace

@@ -6,6 +6,14 @@
 
 namespace host {
 
+std::vector<machine::Moment> ScriptedRunStops(const KeyScript& script,
+                                              std::vector<machine::Moment> stops) {
+  if (stops.empty() && !script.HasExitKey()) {
+    stops.push_back(machine::Moment::Time(kDefaultRunNs));
+  }
+  return stops;
+}
+
 ScriptedKeyboard::ScriptedKeyboard(const KeyScript& script, std::vector<machine::Moment> stops)
     : stop_(std::move(stops)) {
   for (const ScriptedKey& k : script.keys) {

@@ -9,6 +9,7 @@
 // it never keeps the final wait waiting.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "host/run/key_script.h"
@@ -16,6 +17,14 @@
 #include "machine/host_link.h"
 
 namespace host {
+
+// A run whose keys all come from a script, with neither a stop moment nor an exit key in it,
+// stops after this much virtual time.
+inline constexpr std::uint64_t kDefaultRunNs = 10'000'000'000;
+
+// The stop moments of such a run: the plan's, or the default's.
+std::vector<machine::Moment> ScriptedRunStops(const KeyScript& script,
+                                              std::vector<machine::Moment> stops);
 
 class ScriptedKeyboard final : public machine::KeySource {
  public:

@@ -30,7 +30,7 @@ struct FinalKey {
   char final;
   const char* key;
 };
-constexpr std::array<FinalKey, 10> kFinalKeys{{
+constexpr std::array<FinalKey, 11> kFinalKeys{{
     {'A', "Up"},
     {'B', "Down"},
     {'C', "Right"},
@@ -41,6 +41,7 @@ constexpr std::array<FinalKey, 10> kFinalKeys{{
     {'Q', "F2"},
     {'R', "F3"},
     {'S', "F4"},
+    {'Z', "Shift-Tab"},  // the back tab
 }};
 
 std::optional<machine::BiosKey> KeyForByte(char byte) {

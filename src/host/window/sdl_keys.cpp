@@ -76,10 +76,13 @@ std::optional<machine::BiosKey> KeyForKeyDown(const SDL_KeyboardEvent& event) {
   if (Ctrl(event) && key == SDLK_PAUSE) {
     return machine::KeyForName("Ctrl-Break");
   }
-  // Ctrl and a letter: the letter's control code (Ctrl-C is 03) with the letter's scan code.
-  if (Ctrl(event) && key >= SDLK_a && key <= SDLK_z) {
-    const auto letter = machine::KeyForCharacter(static_cast<char>(key));
-    return machine::BiosKey{static_cast<std::uint8_t>(key - SDLK_a + 1), letter->scan};
+  if (key >= SDLK_a && key <= SDLK_z) {
+    if (Ctrl(event)) {
+      return machine::KeyForCtrlLetter(static_cast<char>(key));
+    }
+    if (Alt(event)) {
+      return machine::KeyForAltLetter(static_cast<char>(key));
+    }
   }
   // Alt and a key with a character: 0 and the key's scan code, as a PC gives it (the text
   // event of such a key is not typed).

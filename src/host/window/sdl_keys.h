@@ -1,7 +1,8 @@
 // SDL's keyboard events as the keys of a PC keyboard, the way the BIOS delivers them: the
 // character typed (shift and caps lock respected) with the key's scan code, code 0 and the scan
-// code for keys without a character, Ctrl-C as 03, Ctrl+Pause (Ctrl-Break) as 00/00. The front
-// end's hotkeys are chords that the BIOS keys never use.
+// code for keys without a character, Ctrl-C as 03, Alt+letter as 0 and the letter's scan code,
+// Ctrl+Pause (Ctrl-Break) as 00/00. The front end's hotkeys are chords that the BIOS keys never
+// use.
 #pragma once
 
 #include <SDL.h>

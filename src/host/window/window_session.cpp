@@ -14,13 +14,14 @@
 
 #include "host/live/live_run.h"
 #include "host/picture/picture.h"
-#include "host/picture/png_encoder.h"
 #include "host/platform/captured_errors.h"
 #include "host/platform/file_sink.h"
 #include "host/platform/messages.h"
 #include "host/platform/signals.h"
 #include "host/recorders/outputs.h"
-#include "host/window/hotkey_recordings.h"
+#include "host/recorders/picture_file.h"
+#include "host/run/hotkey_recordings.h"
+#include "host/window/next_free_name.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/window_picture.h"
 #include "machine/bios_keys.h"
@@ -126,13 +127,8 @@ std::string Title(bool paused, bool recording_audio, bool capturing_vgm) {
 void SaveScreenshot(const Picture& picture, int scale) {
   const std::filesystem::path file =
       NextFreeName(OutputByOption("--screenshot")->extensions.front());
-  const std::optional<std::string> png = EncodePng(ScaleToCanvas(picture, scale));
-  const std::unique_ptr<ByteSink> sink = OpenFileSink(file);
-  if (png) {
-    sink->Write(*png);
-  }
-  if (const auto error = png ? sink->Commit() : "the PNG encoder failed") {
-    Say(fmt::format("cannot write {}: {}", file.string(), *error));
+  if (const auto error = WritePictureFile(picture, scale, file, OpenFileSink)) {
+    Say(*error);
   } else {
     Say(fmt::format("screenshot {}", file.string()));
   }
@@ -197,8 +193,7 @@ int RunWindow(const RunPlan& plan) {
   LiveRun live(plan);
   Session& session = live.session;
   LiveLink& link = live.link;
-  HotkeyRecordings hotkey_recordings(session, {{"--audio", "recording the sound to"},
-                                               {"--vgm", "capturing the register writes to"}});
+  HotkeyRecordings hotkey_recordings(session, NextFreeName);
   signals.Attach(session);
 
   link.OnFresh(WakeWindowThread);

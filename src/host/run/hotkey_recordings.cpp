@@ -1,33 +1,14 @@
-#include "host/window/hotkey_recordings.h"
+#include "host/run/hotkey_recordings.h"
 
 #include <fmt/format.h>
-
-#include <algorithm>
-#include <cstdio>
 
 #include "host/platform/messages.h"
 
 namespace host {
 
-std::filesystem::path NextFreeName(std::string_view extension) {
-  // One past the highest number the folder holds, so a new file never sorts before an old one.
-  int next = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    const std::string name = entry.path().filename().string();
-    int number = 0;
-    char dot = 0;
-    if (std::sscanf(name.c_str(), "fmnoise-%4d%c", &number, &dot) == 2 && dot == '.' &&
-        entry.path().extension() == extension) {
-      next = std::max(next, number + 1);
-    }
-  }
-  return fmt::format("fmnoise-{:04}{}", next, extension);
-}
-
-HotkeyRecordings::HotkeyRecordings(Session& session, std::initializer_list<HotkeyOutput> outputs)
-    : session_(session) {
-  for (const HotkeyOutput& output : outputs) {
+HotkeyRecordings::HotkeyRecordings(Session& session, RecordingName name_for)
+    : session_(session), name_for_(std::move(name_for)) {
+  for (const HotkeyOutput& output : kHotkeyOutputs) {
     toggled_.push_back(std::make_unique<Toggled>(*OutputByOption(output.option), output.starting));
   }
   session.Listen(static_cast<machine::FrameObserver&>(*this));
@@ -63,7 +44,7 @@ void HotkeyRecordings::FrameStarted(const machine::Frame& frame) {
       t->Stop(frame.time_ns);
       continue;
     }
-    t->path = NextFreeName(t->type.extensions.front());
+    t->path = name_for_(t->type.extensions.front());
     const OutputRequest request{&t->type, t->path, {}};
     t->recorder = t->type.make(request, session_.ContextFor(*t, frame.time_ns));
     Say(fmt::format("{} {}", t->starting, t->path.string()));

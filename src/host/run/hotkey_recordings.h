@@ -1,7 +1,7 @@
-// The window's hotkey recordings: Ctrl+F6 starts and stops an audio recording, Ctrl+F7 a VGM
-// capture, each made by the outputs table's own recorder to the next free fmnoise-NNNN name in
-// the current folder. The requests come from the window's thread and are carried out on the
-// PC's, at the start of a frame.
+// The hotkey recordings of an interactive run (the window's Ctrl+F6 and Ctrl+F7, the page's):
+// an audio recording or a VGM capture started and stopped while the run goes on, each made by
+// the outputs table's own recorder to a name that the front end gives. The requests may come
+// from another thread; they are carried out on the PC's, at the start of a frame.
 //
 // Such a recording starts and stops while the run goes on, so it listens through this object,
 // which forwards what it hears while the recording runs: register writes and sound, all that
@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,8 @@
 
 namespace host {
 
-// A name in the current folder, numbered past what exists there: fmnoise-0000.png, ...
-// (extension with its dot).
-std::filesystem::path NextFreeName(std::string_view extension);
+// The file a new recording goes to, by the output's usual extension (with its dot).
+using RecordingName = std::function<std::filesystem::path(std::string_view extension)>;
 
 // One output that a hotkey toggles, and what it says when it starts.
 struct HotkeyOutput {
@@ -29,11 +29,17 @@ struct HotkeyOutput {
   std::string_view starting;  // "recording the sound to"
 };
 
+// The outputs that the front ends' hotkeys toggle.
+inline constexpr HotkeyOutput kHotkeyOutputs[] = {
+    {"--audio", "recording the sound to"},
+    {"--vgm", "capturing the register writes to"},
+};
+
 class HotkeyRecordings final : public machine::FrameObserver,
                                public machine::FmWriteObserver,
                                public HostAudioSink {
  public:
-  HotkeyRecordings(Session& session, std::initializer_list<HotkeyOutput> outputs);
+  HotkeyRecordings(Session& session, RecordingName name_for);
 
   // From the window's thread: starts or stops the recording of that option.
   void Toggle(std::string_view option);
@@ -63,6 +69,7 @@ class HotkeyRecordings final : public machine::FrameObserver,
   };
 
   Session& session_;
+  RecordingName name_for_;
   std::vector<std::unique_ptr<Toggled>> toggled_;
 };
 

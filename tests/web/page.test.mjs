@@ -1,0 +1,202 @@
+// The web page in headless Chromium: its API's headless runs against the native binary's, the
+// live play against the wall clock and the keyboard, its hotkeys' downloads, and no error on
+// the way. Run by make test:
+//   FMNOISE_SITE=build-web/site FMNOISE_BINARY=build/src/fmnoise node --test tests/web/page.test.mjs
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, openPage, serveSite } from './browser.mjs';
+
+const kBinary = process.env.FMNOISE_BINARY || 'build/src/fmnoise';
+const kWavHeaderBytes = 80;  // wav_writer.h: the samples start here
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The native headless run of the same options: exit status, standard output, trace, WAV.
+function nativeRun(options, folder) {
+  const args = ['--headless', '--trace', path.join(folder, 'run.trace'),
+    '--audio', path.join(folder, 'run.wav')];
+  for (const name of ['seconds', 'passes', 'speed', 'opl', 'keys']) {
+    if (options[name] !== undefined) {
+      args.push(`--${name}`, String(options[name]));
+    }
+  }
+  let status = 0;
+  let out;
+  try {
+    out = execFileSync(kBinary, args, { encoding: 'latin1', stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (error) {
+    status = error.status;
+    out = error.stdout;
+  }
+  return {
+    status,
+    screen: out,
+    trace: fs.readFileSync(path.join(folder, 'run.trace')),
+    wav: fs.readFileSync(path.join(folder, 'run.wav')),
+  };
+}
+
+// The page's run of the same options, what cannot cross to node cheaply already digested.
+async function pageRun(page, options) {
+  return page.evaluate(async (options) => {
+    const result = await window.fmnoise.run({ ...options, trace: true, audio: true });
+    const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(result.trace));
+    let wav = '';
+    for (let i = 0; i < result.wav.length; i += 8192) {
+      wav += String.fromCharCode.apply(null, result.wav.subarray(i, i + 8192));
+    }
+    return {
+      status: result.status,
+      screen: result.screen,
+      traceBytes: result.trace.length,
+      traceSha256: Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join(''),
+      wav: btoa(wav),
+    };
+  }, options);
+}
+
+// The largest difference between the samples of two 16-bit mono WAV files of the same header.
+function largestSampleDifference(a, b) {
+  const left = new Int16Array(a.buffer, a.byteOffset + kWavHeaderBytes, (a.length - kWavHeaderBytes) / 2);
+  const right = new Int16Array(b.buffer, b.byteOffset + kWavHeaderBytes, (b.length - kWavHeaderBytes) / 2);
+  let largest = 0;
+  for (let i = 0; i < left.length; ++i) {
+    largest = Math.max(largest, Math.abs(left[i] - right[i]));
+  }
+  return largest;
+}
+
+describe('the web page', () => {
+  let site;
+  let chromium;
+  let folder;
+
+  before(async () => {
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'fmnoise-page-test-'));
+    site = await serveSite();
+    chromium = await launchBrowser();
+  });
+  after(async () => {
+    await chromium?.close();
+    site?.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('loads only its own files, without an error, and says how to start', async (t) => {
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    const started = Date.now();
+    await page.goto(site.url);
+    await page.evaluate(() => window.fmnoise.ready);
+    t.diagnostic(`from load to ready: ${Date.now() - started} ms`);
+    const notice = await page.$eval('#waiting', (element) => element.innerText);
+    assert.match(notice, /Click or press a key to start/);
+    const cores = await page.$$eval('#core option', (options) => options.map((o) => o.value));
+    assert.deepEqual(cores, ['nuked', 'mame', 'woody']);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('fmnoise.run gives the native run\'s screen and trace byte for byte, its sound within one step', async () => {
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    await page.goto(site.url);
+    const runs = [
+      { keys: '1s:K,3s:Enter,4s:P,8s:X' },
+      { passes: 300, opl: 'mame', speed: 2, keys: 'p10:k,p50:P,p80:Up' },
+      { seconds: 2.5, opl: 'woody', keys: 'p40:K,1s:F1' },
+      { keys: 'p20:K,p30:Ctrl-C' },  // neither seconds nor passes nor an exit key: 10 seconds
+    ];
+    for (const options of runs) {
+      const label = JSON.stringify(options);
+      const native = nativeRun(options, folder);
+      const inPage = await pageRun(page, options);
+      assert.equal(inPage.status, native.status, label);
+      assert.equal(inPage.screen, native.screen, label);
+      assert.equal(inPage.traceBytes, native.trace.length, label);
+      assert.equal(inPage.traceSha256, createHash('sha256').update(native.trace).digest('hex'), label);
+      const wav = Buffer.from(inPage.wav, 'base64');
+      assert.equal(wav.length, native.wav.length, label);
+      assert.deepEqual(wav.subarray(0, kWavHeaderBytes), native.wav.subarray(0, kWavHeaderBytes), label);
+      assert.ok(largestSampleDifference(wav, native.wav) <= 1, label);
+    }
+    await assert.rejects(page.evaluate(() => window.fmnoise.run({ opl: 'ymf262' })),
+      /opl: 'ymf262' is not an emulator core \(nuked, mame, woody\)/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the live play keeps the wall clock\'s time, takes the keys as the window does and ends with the help page', async (t) => {
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    const downloads = fs.mkdtempSync(path.join(folder, 'downloads-'));
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.goto(site.url);
+    await page.evaluate(() => window.fmnoise.ready);
+    await page.click('#start');
+    await sleep(1000);
+    const state = () => page.evaluate(() => window.fmnoise.state());
+    const first = { state: await state(), at: Date.now() };
+    await sleep(3000);
+    const second = { state: await state(), at: Date.now() };
+    const rate = (second.state.virtualSeconds - first.state.virtualSeconds) /
+                 ((second.at - first.at) / 1000);
+    t.diagnostic(`virtual seconds per wall second while playing: ${rate.toFixed(3)}`);
+    assert.ok(Math.abs(rate - 1) < 0.1, `virtual time ran at ${rate} x the wall clock`);
+    assert.equal(second.state.mode, 0x13);
+
+    // The hotkeys' files, as downloads: a screenshot, an audio recording, a VGM capture.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('F5');
+    await page.keyboard.press('F6');
+    await page.keyboard.press('F7');
+    await page.keyboard.up('Control');
+    await page.keyboard.press('K');
+    await sleep(300);
+    await page.keyboard.press('P');
+    await sleep(700);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('F6');
+    await page.keyboard.press('F7');
+    await page.keyboard.up('Control');
+    await sleep(300);
+    await page.keyboard.press('X');
+    await page.waitForFunction(() => [2, 3].includes(window.fmnoise.state().mode), { timeout: 3000 });
+    await page.screenshot({ path: path.join(folder, 'help-page.png') });
+    const { keys } = await state();
+
+    // The keys the program read, replayed headless: K, P and X as the BIOS gives them.
+    const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
+    const keyLines = replay.trace.split('\n').filter((line) => / key [0-9A-F]/.test(line))
+      .map((line) => line.split(' ').slice(1).join(' '));
+    assert.deepEqual(keyLines, ['key 4B', 'key 50', 'key 58'], keys);
+    assert.match(replay.screen, /^ZORVAK/);
+
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.body.dataset.phase === 'ended', { timeout: 3000 });
+    assert.ok(await page.$eval('#again', (button) => button.offsetParent !== null));
+    // And again: a new PC, on the same sound.
+    await page.click('#again');
+    await sleep(1500);
+    const again = await state();
+    assert.ok(again.virtualSeconds > 1 && again.virtualSeconds < 2, `${again.virtualSeconds} s`);
+    assert.equal(again.mode, 0x13);
+
+    for (let tries = 0; fs.readdirSync(downloads).length < 3 && tries < 50; ++tries) {
+      await sleep(100);
+    }
+    assert.deepEqual(fs.readdirSync(downloads).sort(),
+      ['fmnoise-0000.png', 'fmnoise-0000.vgm', 'fmnoise-0000.wav']);
+    const png = fs.readFileSync(path.join(downloads, 'fmnoise-0000.png'));
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1280, 960]);
+    const wav = fs.readFileSync(path.join(downloads, 'fmnoise-0000.wav'));
+    assert.equal(wav.toString('latin1', 0, 4), 'RIFF');
+    assert.ok(wav.length > kWavHeaderBytes + 48000, `a WAV of ${wav.length} bytes`);
+    const vgm = fs.readFileSync(path.join(downloads, 'fmnoise-0000.vgm'));
+    assert.equal(vgm.toString('latin1', 0, 4), 'Vgm ');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
