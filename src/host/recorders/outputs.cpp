@@ -6,6 +6,7 @@
 #include "host/recorders/audio_file_recorder.h"
 #include "host/recorders/dro_writer.h"
 #include "host/recorders/frames_recorder.h"
+#include "host/recorders/inspect_recorder.h"
 #include "host/recorders/key_recorder.h"
 #include "host/recorders/screenshot_recorder.h"
 #include "host/recorders/trace_writer.h"
@@ -56,6 +57,11 @@ std::unique_ptr<Recorder> MakeFileWriter(const OutputRequest& request,
 std::unique_ptr<Recorder> MakeScreenshot(const OutputRequest& request,
                                          const RecorderContext& context) {
   return std::make_unique<ScreenshotRecorder>(request.path, request.when, context);
+}
+
+std::unique_ptr<Recorder> MakeInspection(const OutputRequest& request,
+                                         const RecorderContext& context) {
+  return std::make_unique<InspectRecorder>(request.path, request.when, context);
 }
 
 std::unique_ptr<Recorder> MakeFrames(const OutputRequest& request, const RecorderContext& context) {
@@ -112,6 +118,13 @@ const std::vector<OutputType> kOutputTypes = {
      .extension_chooses_format = false,
      .needs_program = "",
      .make = MakeScreenshot},
+    {.option = "--inspect",
+     .target = Target::FileAtMoment,
+     .records = "The FM chip's registers, voices and operators at FILE@WHEN, as text",
+     .extensions = {".txt"},
+     .extension_chooses_format = false,
+     .needs_program = "",
+     .make = MakeInspection},
     {.option = "--frames",
      .target = Target::Folder,
      .records = "Every frame as DIR/frame-000000.png",
