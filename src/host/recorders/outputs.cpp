@@ -9,6 +9,7 @@
 #include "host/recorders/inspect_recorder.h"
 #include "host/recorders/key_recorder.h"
 #include "host/recorders/screenshot_recorder.h"
+#include "host/recorders/spectrogram_recorder.h"
 #include "host/recorders/trace_writer.h"
 #include "host/recorders/vgm_writer.h"
 #include "host/recorders/video_recorder.h"
@@ -62,6 +63,11 @@ std::unique_ptr<Recorder> MakeScreenshot(const OutputRequest& request,
 std::unique_ptr<Recorder> MakeInspection(const OutputRequest& request,
                                          const RecorderContext& context) {
   return std::make_unique<InspectRecorder>(request.path, request.when, context);
+}
+
+std::unique_ptr<Recorder> MakeSpectrogram(const OutputRequest& request,
+                                          const RecorderContext& context) {
+  return std::make_unique<SpectrogramRecorder>(request.path, context);
 }
 
 std::unique_ptr<Recorder> MakeFrames(const OutputRequest& request, const RecorderContext& context) {
@@ -125,6 +131,13 @@ const std::vector<OutputType> kOutputTypes = {
      .extension_chooses_format = false,
      .needs_program = "",
      .make = MakeInspection},
+    {.option = "--spectrogram",
+     .target = Target::File,
+     .records = "The whole run's sound as a spectrogram PNG, impacts and keys marked",
+     .extensions = {".png"},
+     .extension_chooses_format = false,
+     .needs_program = "",
+     .make = MakeSpectrogram},
     {.option = "--frames",
      .target = Target::Folder,
      .records = "Every frame as DIR/frame-000000.png",
