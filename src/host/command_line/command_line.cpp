@@ -35,6 +35,7 @@ struct Options {
   std::map<std::string_view, int> front_ends;  // option -> times given
   bool fullscreen = false;
   bool mute = false;
+  bool inspector = false;
   std::string seconds;
   std::string passes;
   std::string keys;
@@ -259,6 +260,7 @@ RunPlan PlanOf(const Options& options) {
     }
   }
   plan.mute = options.mute;
+  plan.inspector = options.inspector;
   plan.fullscreen = options.fullscreen;
   return plan;
 }
@@ -309,6 +311,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
       option->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     }
   }
+  app.add_flag("--inspector", options.inspector,
+               "Picture files show the FM chip's inspector panel beside the screen");
   app.add_option(
          "--scale", options.scale,
          fmt::format("Picture files on a canvas of N x 320x240 (default {})", kDefaultFileScale))

@@ -15,7 +15,7 @@
 namespace host::inspector {
 
 // The recent spectra, one column every 1/kSpectraPerSecond s, kSpectrumColumns of them.
-inline constexpr int kSpectraPerSecond = 64;
+inline constexpr int kSpectraPerSecond = 32;
 inline constexpr int kSpectrumColumns = 408;
 inline constexpr int kSpectrumRows = 64;
 inline constexpr double kSpectrumLowHz = 40.0;
@@ -28,6 +28,8 @@ class SpectrumHistory {
   void Add(std::span<const float> rows_db);
   // Column 0 is the oldest kept, kSpectrumColumns - 1 the newest; before the first, silence.
   float LevelDb(int column, int row) const;
+  // The spectra added since power-on.
+  std::uint64_t added() const { return added_; }
 
  private:
   int rows_;

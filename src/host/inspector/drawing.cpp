@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "host/picture/text_font.h"
 
@@ -28,13 +29,19 @@ void FillBox(Picture& picture, const PixelBox& box, Rgb colour) {
   if (left >= right) {
     return;
   }
-  for (int y = top; y < bottom; ++y) {
-    std::uint8_t* pixel = &picture.rgb[(std::size_t(y) * picture.width + left) * 3];
-    for (int x = left; x < right; ++x, pixel += 3) {
-      pixel[0] = colour.red;
-      pixel[1] = colour.green;
-      pixel[2] = colour.blue;
-    }
+  if (top >= bottom) {
+    return;
+  }
+  // The first row pixel by pixel, the others copied from it.
+  const std::size_t row_bytes = std::size_t(right - left) * 3;
+  std::uint8_t* first = &picture.rgb[(std::size_t(top) * picture.width + left) * 3];
+  for (std::uint8_t* pixel = first; pixel < first + row_bytes; pixel += 3) {
+    pixel[0] = colour.red;
+    pixel[1] = colour.green;
+    pixel[2] = colour.blue;
+  }
+  for (int y = top + 1; y < bottom; ++y) {
+    std::memcpy(&picture.rgb[(std::size_t(y) * picture.width + left) * 3], first, row_bytes);
   }
 }
 

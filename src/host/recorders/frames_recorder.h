@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/recorders/file_canvas.h"
 #include "host/recorders/recorder.h"
 #include "machine/frame.h"
 
@@ -21,7 +22,7 @@ class FramesRecorder final : public Recorder, public machine::FrameObserver {
  private:
   std::filesystem::path folder_;
   const SinkOpener& open_;
-  int scale_;
+  FileCanvas canvas_;
   std::optional<std::string> error_;
 };
 

@@ -7,10 +7,10 @@
 
 namespace host {
 
-std::optional<std::string> WritePictureFile(const machine::Frame& frame, int scale,
+std::optional<std::string> WritePictureFile(const Picture& picture,
                                             const std::filesystem::path& path,
                                             const SinkOpener& open) {
-  const std::optional<std::string> png = EncodePng(ScaleToCanvas(ComposePicture(frame), scale));
+  const std::optional<std::string> png = EncodePng(picture);
   if (!png) {
     return fmt::format("cannot write {}: the PNG encoder failed", path.string());
   }

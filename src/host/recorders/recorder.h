@@ -32,6 +32,7 @@ struct RecorderContext {
   const machine::EmulatedPc& pc;
   std::uint32_t rate;      // the host audio rate
   int scale;               // the picture files' canvas: scale x 320x240
+  bool inspector;          // the picture files show the inspector's panel beside the canvas
   std::string_view notes;  // the program's name and version, for the files' tags
   std::uint64_t start_ns;  // when it begins: 0 at power-on, later for a hotkey's recording
 };

@@ -30,10 +30,9 @@ VideoRecorder::VideoRecorder(const std::filesystem::path& path, const RecorderCo
       output_(path),
       picture_(std::filesystem::path(output_.temp_path()).concat(".h264.mp4")),
       sound_path_(std::filesystem::path(output_.temp_path()).concat(".wav")),
-      scale_(context.scale) {
+      canvas_(context) {
   sound_ = std::make_unique<WavWriter>(sound_path_, context.open(sound_path_), context.rate);
-  const std::string size =
-      fmt::format("{}x{}", scale_ * kCanvasUnitWidth, scale_ * kCanvasUnitHeight);
+  const std::string size = fmt::format("{}x{}", canvas_.width(), canvas_.height());
   encoder_ =
       StartFfmpeg({"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate",
                    kVgaFrameRate, "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast",
@@ -62,7 +61,7 @@ void VideoRecorder::FrameStarted(const machine::Frame& frame) {
   if (error_) {
     return;
   }
-  const Picture picture = ScaleToCanvas(ComposePicture(frame), scale_);
+  const Picture picture = canvas_.Of(frame, frame.time_ns);
   if (!encoder_->Write(picture.rgb)) {
     Fail("ffmpeg stopped taking frames");
   }

@@ -13,6 +13,7 @@
 
 #include "host/platform/child_process.h"
 #include "host/platform/pending_file.h"
+#include "host/recorders/file_canvas.h"
 #include "host/recorders/recorder.h"
 #include "host/recorders/wav_writer.h"
 #include "machine/frame.h"
@@ -40,7 +41,7 @@ class VideoRecorder final : public Recorder, public machine::FrameObserver, publ
   PendingFile picture_;  // the H.264 stream alone
   std::filesystem::path sound_path_;
   std::unique_ptr<WavWriter> sound_;
-  int scale_;
+  FileCanvas canvas_;
   std::unique_ptr<ChildProcess> encoder_;
   std::optional<std::string> error_;
 };
