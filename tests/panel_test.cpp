@@ -1,11 +1,13 @@
 // The inspector's panel: painted a frame at a time it ends as painted at once, its changed boxes
-// hold every change, and picture files carry it beside the unchanged 4:3 canvas.
+// hold every change, the window redraws only them, and picture files carry it beside the
+// unchanged 4:3 canvas.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "host/inspector/chip_model.h"
 #include "host/inspector/panel.h"
+#include "host/window/window_picture.h"
 #include "png_reader.h"
 #include "run_binary.h"
 
@@ -72,6 +74,63 @@ TEST(Panel, PaintedFrameByFrameItEndsAsPaintedAtOnceAndItsBoxesHoldEveryChange) 
   EXPECT_TRUE(every_frame.Paint(model, script.now_ns).empty());
   // Half a second on, every glow has faded: the cells change again.
   EXPECT_FALSE(every_frame.Paint(model, script.now_ns + host::inspector::kWriteGlowNs).empty());
+}
+
+// The window redraws only the panel's changed boxes, and ends as a whole redraw would. The
+// picture keeps its 4:3 box; the panel stands beside it at a whole zoom where the window has
+// room, smaller (filtered) where it has not.
+TEST(Panel, TheWindowRedrawsOnlyThePanelsChangedBoxes) {
+  Script script;
+  ChipModel model(kRate);
+  PanelPainter painter;
+  const host::Picture white{320, 200, std::vector<std::uint8_t>(320 * 200 * 3, 0xFF)};
+  const struct {
+    int width, height;
+    host::PixelBox picture, panel;
+  } cases[] = {
+      {2280, 720, {220, 0, 960, 720}, {1180, 120, 880, 480}},
+      {3000, 600, {660, 0, 800, 600}, {1460, 60, 880, 480}},
+      {1920, 1000, {0, 110, 1040, 780}, {1040, 260, 880, 480}},
+      {3400, 1000, {153, 0, 1333, 1000}, {1486, 20, 1760, 960}},
+      {1000, 700, {0, 192, 421, 316}, {421, 192, 579, 316}},
+  };
+  for (const auto& c : cases) {
+    host::WindowPicture window;
+    window.Resize(c.width, c.height);
+    window.PlacePanel(true, host::inspector::kPanelWidth, host::inspector::kPanelHeight);
+    window.Show(white);
+    window.ShowPanel(painter.picture(), {});
+    for (int frame = 0; frame < 30; ++frame) {
+      script.Frame(model);
+      const auto changed = painter.Paint(model, script.now_ns);
+      window.ShowPanel(painter.picture(), changed);
+    }
+    host::WindowPicture whole;
+    whole.Resize(c.width, c.height);
+    whole.PlacePanel(true, host::inspector::kPanelWidth, host::inspector::kPanelHeight);
+    whole.Show(white);
+    whole.ShowPanel(painter.picture(), {});
+    const std::uint32_t* pixels = window.pixels();
+    ASSERT_TRUE(std::equal(pixels, pixels + std::size_t(c.width) * c.height, whole.pixels()))
+        << c.width << "x" << c.height;
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y) * c.width + x]; };
+    const auto inside = [](const host::PixelBox& box, int x, int y) {
+      return x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+    };
+    constexpr std::uint32_t kPanelBackground = 0x101018;
+    for (int y = 0; y < c.height; y += 7) {
+      for (int x = 0; x < c.width; x += 7) {
+        if (inside(c.picture, x, y)) {
+          ASSERT_EQ(at(x, y), 0xFFFFFFu) << c.width << "x" << c.height << " at " << x << "," << y;
+        } else if (!inside(c.panel, x, y)) {
+          ASSERT_EQ(at(x, y), 0u) << c.width << "x" << c.height << " at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(at(c.panel.x, c.panel.y), kPanelBackground) << c.width << "x" << c.height;
+    EXPECT_EQ(at(c.panel.x + c.panel.width - 1, c.panel.y + c.panel.height - 1), kPanelBackground)
+        << c.width << "x" << c.height;
+  }
 }
 
 TEST(Panel, PictureFilesCarryThePanelBesideTheUnchangedCanvas) {
