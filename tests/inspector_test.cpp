@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "host/inspector/chip_fields.h"
@@ -281,18 +280,21 @@ TEST(Inspection, AtEveryMomentMatchesTheRegisterFileRebuiltFromTheTrace) {
     auto sections = Sections(text);
     ASSERT_EQ(sections.at("fmnoise-inspect").size(), 1u) << name;
     const std::string moment_line = sections.at("moment").at(0);
-    std::smatch match;
-    ASSERT_TRUE(
-        std::regex_match(moment_line, match, std::regex(R"(moment (.+) at (\d+)\.(\d{9})s)")))
-        << moment_line;
-    const std::uint64_t at_ns = std::stoull(match[2]) * 1'000'000'000 + std::stoull(match[3]);
+    // "moment M at T": M as asked, T the moment's time as the key scripts write one.
+    ASSERT_TRUE(moment_line.starts_with("moment ")) << moment_line;
+    const std::size_t at = moment_line.rfind(" at ");
+    ASSERT_NE(at, std::string::npos) << moment_line;
+    const std::string asked = moment_line.substr(7, at - 7);
+    const machine::Moment when = machine::ParseMoment(moment_line.substr(at + 4));
+    ASSERT_FALSE(when.is_pass()) << moment_line;
+    const std::uint64_t at_ns = when.at;
     if (moment.empty()) {
-      EXPECT_EQ(match[1], "final key wait");
+      EXPECT_EQ(asked, "final key wait");
     } else if (moment.starts_with('p')) {
-      EXPECT_EQ(match[1], moment);
+      EXPECT_EQ(asked, moment);
       EXPECT_EQ(at_ns, chip.pass_times.at(std::stoull(moment.substr(1)))) << name;
     } else {
-      EXPECT_EQ(match[1], machine::FormatMoment(machine::ParseMoment(moment)));
+      EXPECT_EQ(asked, machine::FormatMoment(machine::ParseMoment(moment)));
       EXPECT_EQ(at_ns, machine::ParseMoment(moment).at) << name;
     }
 
