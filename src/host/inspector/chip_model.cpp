@@ -11,19 +11,18 @@ constexpr std::size_t kSpectrumFftSize = 1024;
 
 }  // namespace
 
-void SpectrumHistory::Add(std::span<const float> rows_db) {
-  std::copy(rows_db.begin(), rows_db.end(),
-            levels_db_.begin() +
-                static_cast<std::ptrdiff_t>(added_ % kSpectrumColumns * std::size_t(rows_)));
+void SpectrumHistory::Add(std::span<const float> rows_power) {
+  float* column = &levels_db_[added_ % kSpectrumColumns * std::size_t(rows_)];
+  for (const float power : rows_power) {
+    *column++ = PowerDb(power);
+  }
   ++added_;
 }
 
-float SpectrumHistory::LevelDb(int column, int row) const {
-  const std::int64_t age = kSpectrumColumns - 1 - column;  // 0: the newest
-  if (age >= static_cast<std::int64_t>(added_)) {
+float SpectrumHistory::LevelDb(std::uint64_t index, int row) const {
+  if (index >= added_ || added_ - index > kSpectrumColumns) {
     return static_cast<float>(kSilenceDb);
   }
-  const std::uint64_t index = added_ - 1 - static_cast<std::uint64_t>(age);
   return levels_db_[index % kSpectrumColumns * std::size_t(rows_) + std::size_t(row)];
 }
 
@@ -36,7 +35,8 @@ ChipModel::ChipModel(std::uint32_t rate_hz, const RegisterFile& registers)
 
 void ChipModel::Hear(std::span<const std::int16_t> samples) {
   sound_.Hear(samples);
-  spectrograph_.Hear(samples, [this](std::span<const float> rows_db) { spectra_.Add(rows_db); });
+  spectrograph_.Hear(samples,
+                     [this](std::span<const float> rows_power) { spectra_.Add(rows_power); });
 }
 
 }  // namespace host::inspector

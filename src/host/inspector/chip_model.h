@@ -14,7 +14,7 @@
 
 namespace host::inspector {
 
-// The recent spectra, one column every 1/kSpectraPerSecond s, kSpectrumColumns of them.
+// The recent spectra, one every 1/kSpectraPerSecond s, the newest kSpectrumColumns of them.
 inline constexpr int kSpectraPerSecond = 32;
 inline constexpr int kSpectrumColumns = 408;
 inline constexpr int kSpectrumRows = 64;
@@ -25,9 +25,10 @@ class SpectrumHistory {
   explicit SpectrumHistory(int rows)
       : rows_(rows), levels_db_(std::size_t(rows) * kSpectrumColumns) {}
 
-  void Add(std::span<const float> rows_db);
-  // Column 0 is the oldest kept, kSpectrumColumns - 1 the newest; before the first, silence.
-  float LevelDb(int column, int row) const;
+  void Add(std::span<const float> rows_power);
+  // The level of a row of the index-th spectrum since power-on; silence for one not kept, or
+  // not yet added.
+  float LevelDb(std::uint64_t index, int row) const;
   // The spectra added since power-on.
   std::uint64_t added() const { return added_; }
 

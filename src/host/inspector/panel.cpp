@@ -41,6 +41,7 @@ constexpr int kRightColumns = (kPanelWidth - kRightX) / kGlyph;
 constexpr int kLeftColumns = (kRightX - kLeftX) / kGlyph;
 
 constexpr int kGlowSteps = 16;
+constexpr std::uint64_t kSpectrumStep = 2;  // the spectrum scrolls by two columns at a time
 constexpr double kSpectrumFloorDb = -84.0;  // the spectrum's colour map
 constexpr double kSpectrumCeilingDb = -12.0;
 
@@ -205,12 +206,14 @@ PixelBox PanelPainter::PaintScope(const SoundWindow& sound) {
 
 PixelBox PanelPainter::PaintSpectrum(const SpectrumHistory& spectra) {
   const PixelBox box{kLeftX, kSpectrumY, kSpectrumColumns, kSpectrumRows};
+  // It scrolls by whole steps, so that the box changes half as often.
+  const std::uint64_t showable = spectra.added() - spectra.added() % kSpectrumStep;
   const auto fresh =
-      static_cast<int>(std::min<std::uint64_t>(spectra.added() - spectra_shown_, kSpectrumColumns));
+      static_cast<int>(std::min<std::uint64_t>(showable - spectra_shown_, kSpectrumColumns));
   if (fresh == 0) {
     return {};
   }
-  spectra_shown_ = spectra.added();
+  spectra_shown_ = showable;
   const int kept = kSpectrumColumns - fresh;
   bool moved = false;
   for (int y = 0; y < box.height; ++y) {
@@ -218,7 +221,8 @@ PixelBox PanelPainter::PaintSpectrum(const SpectrumHistory& spectra) {
     std::memmove(row, row + std::size_t(fresh) * 3, std::size_t(kept) * 3);
     const int spectrum_row = kSpectrumRows - 1 - y;
     for (int x = kept; x < kSpectrumColumns; ++x) {
-      const double t = (spectra.LevelDb(x, spectrum_row) - kSpectrumFloorDb) /
+      const std::uint64_t index = showable + x - kSpectrumColumns;  // wraps below 0: silence
+      const double t = (spectra.LevelDb(index, spectrum_row) - kSpectrumFloorDb) /
                        (kSpectrumCeilingDb - kSpectrumFloorDb);
       const Rgb colour = level_colours_[static_cast<std::size_t>(
           std::clamp(t, 0.0, 1.0) * (level_colours_.size() - 1) + 0.5)];

@@ -34,10 +34,6 @@ constexpr std::array<double, 12> kFrequencyTicks = {50,   100,   200,   500,   1
 constexpr std::array<double, 10> kTimeSteps = {0.1, 0.2, 0.5, 1, 2, 5, 10, 30, 60, 300};
 constexpr int kMostTimeTicks = 16;
 
-double Power(float db) {
-  return std::pow(10.0, db / 10.0);
-}
-
 std::string FrequencyLabel(double hz) {
   return hz >= 1000 ? fmt::format("{}k", hz / 1000) : fmt::format("{}", hz);
 }
@@ -52,36 +48,33 @@ RunSpectrogram::RunSpectrogram(std::uint32_t rate_hz)
 
 void RunSpectrogram::Hear(std::span<const std::int16_t> samples) {
   heard_ += samples.size();
-  spectrograph_.Hear(samples, [this](std::span<const float> rows_db) { AddColumn(rows_db); });
+  spectrograph_.Hear(samples, [this](std::span<const float> rows_power) { AddColumn(rows_power); });
 }
 
-void RunSpectrogram::AddColumn(std::span<const float> rows_db) {
+void RunSpectrogram::AddColumn(std::span<const float> rows_power) {
   for (int row = 0; row < kRows; ++row) {
-    gathering_[row] += Power(rows_db[row]);
+    gathering_[row] += rows_power[row];
   }
   if (++gathered_ < analyses_per_column_) {
     return;
   }
   for (int row = 0; row < kRows; ++row) {
-    columns_db_.push_back(
-        static_cast<float>(10 * std::log10(gathering_[row] / static_cast<double>(gathered_))));
+    columns_.push_back(static_cast<float>(gathering_[row] / static_cast<double>(gathered_)));
   }
   std::fill(gathering_.begin(), gathering_.end(), 0.0);
   gathered_ = 0;
-  if (columns_db_.size() / kRows <= kMostColumns) {
+  if (columns_.size() / kRows <= kMostColumns) {
     return;
   }
   // Too many: every two neighbours become one, and from now on each column gathers twice as many.
-  const std::size_t pairs = columns_db_.size() / kRows / 2;
+  const std::size_t pairs = columns_.size() / kRows / 2;
   for (std::size_t pair = 0; pair < pairs; ++pair) {
     for (int row = 0; row < kRows; ++row) {
-      const double power = (Power(columns_db_[2 * pair * kRows + row]) +
-                            Power(columns_db_[(2 * pair + 1) * kRows + row])) /
-                           2;
-      columns_db_[pair * kRows + row] = static_cast<float>(10 * std::log10(power));
+      columns_[pair * kRows + row] =
+          (columns_[2 * pair * kRows + row] + columns_[(2 * pair + 1) * kRows + row]) / 2;
     }
   }
-  columns_db_.resize(pairs * kRows);
+  columns_.resize(pairs * kRows);
   analyses_per_column_ *= 2;
 }
 
@@ -99,9 +92,9 @@ SpectrogramLayout RunSpectrogram::Layout() const {
   layout.width =
       std::max(static_cast<int>(std::ceil(layout.seconds_across / layout.column_seconds)),
                SpectrogramLayout::kLeastWidth);
-  const float loudest = columns_db_.empty()
+  const float loudest = columns_.empty()
                             ? static_cast<float>(kSilenceDb)
-                            : *std::max_element(columns_db_.begin(), columns_db_.end());
+                            : PowerDb(*std::max_element(columns_.begin(), columns_.end()));
   layout.ceiling_db = std::min(
       0.0, std::ceil(loudest / SpectrogramLayout::kRangeStepDb) * SpectrogramLayout::kRangeStepDb);
   layout.floor_db = layout.ceiling_db - SpectrogramLayout::kRangeDb;
@@ -110,7 +103,7 @@ SpectrogramLayout RunSpectrogram::Layout() const {
 
 Picture RunSpectrogram::Draw() const {
   const SpectrogramLayout layout = Layout();
-  const std::size_t columns = columns_db_.size() / kRows;
+  const std::size_t columns = columns_.size() / kRows;
   const int width = SpectrogramLayout::kLeft + layout.width + SpectrogramLayout::kRight;
   const int height =
       SpectrogramLayout::kTop + SpectrogramLayout::kHeight + SpectrogramLayout::kBottom;
@@ -127,9 +120,9 @@ Picture RunSpectrogram::Draw() const {
     const double seconds = (x + 0.5) / layout.width * layout.seconds_across;
     const auto column = static_cast<std::size_t>(seconds / layout.column_seconds);
     for (int row = 0; row < kRows; ++row) {
-      PutPixel(
-          picture, left + x, bottom - 1 - row,
-          level_colour(column < columns ? columns_db_[column * kRows + row] : layout.floor_db));
+      PutPixel(picture, left + x, bottom - 1 - row,
+               level_colour(column < columns ? PowerDb(columns_[column * kRows + row])
+                                             : layout.floor_db));
     }
   }
 

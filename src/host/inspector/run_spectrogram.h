@@ -65,12 +65,12 @@ class RunSpectrogram {
   Picture Draw() const;
 
  private:
-  void AddColumn(std::span<const float> rows_db);
+  void AddColumn(std::span<const float> rows_power);
 
   std::uint32_t rate_hz_;
   std::uint64_t heard_ = 0;  // samples since power-on
   Spectrograph spectrograph_;
-  std::vector<float> columns_db_;  // kept columns, kHeight rows each, lowest frequency first
+  std::vector<float> columns_;     // kept columns' power, kHeight rows each, lowest first
   std::vector<double> gathering_;  // power of the analyses gathered for the next column
   std::size_t gathered_ = 0;
   std::size_t analyses_per_column_ = 1;

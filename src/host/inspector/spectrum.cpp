@@ -36,7 +36,7 @@ SpectrumAnalyser::SpectrumAnalyser(std::size_t fft_size, std::uint32_t rate_hz,
       fft_(kiss_fftr_alloc(static_cast<int>(fft_size), 0, nullptr, nullptr)),
       window_(fft_size),
       windowed_(fft_size),
-      bins_db_(fft_size / 2 + 1),
+      bins_power_(fft_size / 2 + 1),
       row_bins_(static_cast<std::size_t>(axis.rows)),
       spectrum_(fft_size / 2 + 1) {
   if (fft_ == nullptr) {
@@ -67,23 +67,27 @@ SpectrumAnalyser::~SpectrumAnalyser() {
   kiss_fftr_free(fft_);
 }
 
-void SpectrumAnalyser::Analyse(std::span<const float> samples, std::span<float> rows_db) {
+float PowerDb(double power) {
+  static const double kFloor = std::pow(10.0, kSilenceDb / 10);
+  return static_cast<float>(10 * std::log10(std::max(power, kFloor)));
+}
+
+void SpectrumAnalyser::Analyse(std::span<const float> samples, std::span<float> rows_power) {
   for (std::size_t i = 0; i < fft_size_; ++i) {
     windowed_[i] = samples[i] * window_[i];
   }
   kiss_fftr(Fft(fft_), windowed_.data(), reinterpret_cast<kiss_fft_cpx*>(spectrum_.data()));
   // A sine of amplitude 1 peaks at fft_size / 4 through the Hann window (its mean is a half).
   const float reference = static_cast<float>(fft_size_) / 4;
-  const float floor_power = std::pow(10.0f, static_cast<float>(kSilenceDb) / 10);
+  const float scale = 1 / (reference * reference);
   for (std::size_t bin = 0; bin < spectrum_.size(); ++bin) {
-    const float re = spectrum_[bin].r / reference;
-    const float im = spectrum_[bin].i / reference;
-    bins_db_[bin] = 10 * std::log10(std::max(re * re + im * im, floor_power));
+    bins_power_[bin] =
+        (spectrum_[bin].r * spectrum_[bin].r + spectrum_[bin].i * spectrum_[bin].i) * scale;
   }
   for (std::size_t row = 0; row < row_bins_.size(); ++row) {
     const auto [first, end] = row_bins_[row];
-    rows_db[row] = *std::max_element(bins_db_.begin() + static_cast<std::ptrdiff_t>(first),
-                                     bins_db_.begin() + static_cast<std::ptrdiff_t>(end));
+    rows_power[row] = *std::max_element(bins_power_.begin() + static_cast<std::ptrdiff_t>(first),
+                                        bins_power_.begin() + static_cast<std::ptrdiff_t>(end));
   }
 }
 
@@ -93,13 +97,18 @@ Spectrograph::Spectrograph(std::size_t fft_size, std::size_t hop, std::uint32_t 
       hop_(hop),
       history_(fft_size),
       samples_(fft_size),
-      rows_db_(static_cast<std::size_t>(axis.rows)) {}
+      rows_power_(static_cast<std::size_t>(axis.rows)) {}
 
 void Spectrograph::Analyse() {
-  for (std::size_t i = 0; i < history_.size(); ++i) {
-    samples_[i] = history_[(at_ + i) % history_.size()] / kFullScale;
+  // The ring from its oldest sample on.
+  const std::size_t oldest = at_;
+  for (std::size_t i = oldest; i < history_.size(); ++i) {
+    samples_[i - oldest] = history_[i] / kFullScale;
   }
-  analyser_.Analyse(samples_, rows_db_);
+  for (std::size_t i = 0; i < oldest; ++i) {
+    samples_[history_.size() - oldest + i] = history_[i] / kFullScale;
+  }
+  analyser_.Analyse(samples_, rows_power_);
 }
 
 }  // namespace host::inspector

@@ -1,6 +1,6 @@
 // The spectrum of the sound as the inspector draws it: a Hann-windowed real FFT (KissFFT) of a
-// stretch of samples, its power in dB of full scale, read at rows spaced evenly in the logarithm
-// of frequency from a lowest frequency up to the Nyquist limit.
+// stretch of samples, its power of full scale, read at rows spaced evenly in the logarithm of
+// frequency from a lowest frequency up to the Nyquist limit.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,9 @@ struct LogFrequencyAxis {
   double RowOf(double hz) const;
 };
 
+// A power of full scale in dB, no lower than kSilenceDb.
+float PowerDb(double power);
+
 class SpectrumAnalyser {
  public:
   // fft_size: even; the number of samples one spectrum looks at.
@@ -32,9 +35,9 @@ class SpectrumAnalyser {
 
   std::size_t fft_size() const { return fft_size_; }
   const LogFrequencyAxis& axis() const { return axis_; }
-  // fft_size samples (full scale 1) in; for each row of the axis the level in dB of the
-  // loudest bin in its band, a full-scale sine reading 0 dB.
-  void Analyse(std::span<const float> samples, std::span<float> rows_db);
+  // fft_size samples (full scale 1) in; for each row of the axis the power of the loudest bin
+  // in its band, a full-scale sine's being 1.
+  void Analyse(std::span<const float> samples, std::span<float> rows_power);
 
  private:
   std::size_t fft_size_;
@@ -43,7 +46,7 @@ class SpectrumAnalyser {
   void* fft_;  // kiss_fftr_cfg
   std::vector<float> window_;
   std::vector<float> windowed_;
-  std::vector<float> bins_db_;
+  std::vector<float> bins_power_;                              // of full scale
   std::vector<std::pair<std::size_t, std::size_t>> row_bins_;  // each row's bins [first, end)
   struct Complex {
     float r;
@@ -60,7 +63,7 @@ class Spectrograph {
 
   std::size_t hop() const { return hop_; }
   const SpectrumAnalyser& analyser() const { return analyser_; }
-  // Hears the next samples; calls column(rows_db) for every hop completed.
+  // Hears the next samples; calls column(rows_power) for every hop completed.
   template <typename Column>
   void Hear(std::span<const std::int16_t> samples, Column&& column) {
     for (const std::int16_t sample : samples) {
@@ -69,7 +72,7 @@ class Spectrograph {
       if (++since_column_ == hop_) {
         since_column_ = 0;
         Analyse();
-        column(std::span<const float>(rows_db_));
+        column(std::span<const float>(rows_power_));
       }
     }
   }
@@ -83,7 +86,7 @@ class Spectrograph {
   std::size_t at_ = 0;
   std::size_t since_column_ = 0;
   std::vector<float> samples_;
-  std::vector<float> rows_db_;
+  std::vector<float> rows_power_;
 };
 
 }  // namespace host::inspector

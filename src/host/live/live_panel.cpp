@@ -1,5 +1,7 @@
 #include "host/live/live_panel.h"
 
+#include <algorithm>
+
 namespace host {
 namespace {
 
@@ -26,7 +28,17 @@ void LivePanel::FrameStarted(const machine::Frame& frame) {
     if (changed.empty()) {
       return;
     }
-    changed_.insert(changed_.end(), changed.begin(), changed.end());
+    // The front end may take the changes of several paints at once: a box within one already
+    // waiting (the oscilloscope's, the spectrum's, a line's) is not handed on twice.
+    for (const PixelBox& box : changed) {
+      const bool waiting = std::any_of(changed_.begin(), changed_.end(), [&](const PixelBox& w) {
+        return box.x >= w.x && box.y >= w.y && box.x + box.width <= w.x + w.width &&
+               box.y + box.height <= w.y + w.height;
+      });
+      if (!waiting) {
+        changed_.push_back(box);
+      }
+    }
   }
   if (on_fresh_) {
     on_fresh_();
