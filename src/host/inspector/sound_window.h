@@ -28,8 +28,8 @@ class SoundWindow {
   std::uint32_t rate_hz() const { return rate_hz_; }
   // The samples heard since power-on.
   std::uint64_t heard() const { return heard_; }
-  // The `count` samples that end before sample `end`, as floats of full scale 1; what the ring
-  // no longer holds (or never had) reads as silence.
+  // The out.size() samples that end before sample `end`, as floats of full scale 1; what the
+  // ring no longer holds (or never had) reads as silence.
   void Copy(std::uint64_t end, std::span<float> out) const;
   // The level of the `count` samples before sample `end`.
   SoundLevel LevelOf(std::uint64_t end, std::size_t count) const;
