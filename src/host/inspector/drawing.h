@@ -7,6 +7,7 @@
 
 #include "host/picture/area_scaler.h"
 #include "host/picture/picture.h"
+#include "host/picture/text_font.h"
 
 namespace host::inspector {
 
@@ -28,10 +29,10 @@ void PutPixel(Picture& picture, int x, int y, Rgb colour);
 // Text with its top left corner at (x, y), the ink's pixels only: what is behind the glyphs'
 // blank pixels stays.
 void DrawText(Picture& picture, int x, int y, std::string_view text, Rgb ink);
-// The width in pixels of a text.
+// The width in pixels of a text, and the height of a line.
 inline int TextWidth(std::string_view text) {
-  return static_cast<int>(text.size()) * 8;
+  return static_cast<int>(text.size()) * kGlyphWidth;
 }
-inline constexpr int kTextHeight = 16;
+inline constexpr int kTextHeight = kGlyphHeight;
 
 }  // namespace host::inspector

@@ -8,6 +8,7 @@
 
 #include "host/inspector/chip_fields.h"
 #include "host/inspector/colour_map.h"
+#include "host/picture/text_font.h"
 #include "machine/opl2.h"
 
 namespace host::inspector {
@@ -16,7 +17,7 @@ namespace opl2 = machine::opl2;
 namespace {
 
 constexpr int kLine = kTextHeight;
-constexpr int kGlyph = 8;
+constexpr int kGlyph = kGlyphWidth;
 
 // The left column: globals, the grid, the oscilloscope and meter, the spectrum.
 constexpr int kLeftX = 8;
