@@ -1,7 +1,12 @@
 // What the window pays for a frame: composing the picture from the frame, then scaling it onto
-// the default 960x720 window whole (a palette flash) or only the box a moving object touched.
+// the default 960x720 window whole (a palette flash) or only the box a moving object touched;
+// and, beside it, the inspector's panel painted and scaled into the window grown by it.
 #include <benchmark/benchmark.h>
 
+#include <random>
+
+#include "host/inspector/chip_model.h"
+#include "host/inspector/panel.h"
 #include "host/picture/picture.h"
 #include "host/window/window_picture.h"
 
@@ -69,6 +74,62 @@ void BM_WindowMovingObject(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowMovingObject)->Unit(benchmark::kMicrosecond);
+
+// A frame of the demonstration as the inspector's model hears it: the noise's register writes
+// (six a pass, a pass about every 2.3 ms) and a frame of noisy sound.
+struct DemonstrationFrames {
+  static constexpr std::uint32_t kRate = 48'000;
+  static constexpr std::uint64_t kFrameNs = 14'268'000;
+  static constexpr std::uint64_t kPassNs = 2'300'000;
+
+  void Next(host::inspector::ChipModel& model) {
+    for (std::uint64_t pass_ns = now_ns; pass_ns < now_ns + kFrameNs; pass_ns += kPassNs) {
+      for (int write = 0; write < 6; ++write) {
+        model.RegisterWritten(pass_ns + write * 266'000, write % 2 ? 0xB0 : 0xA0,
+                              static_cast<std::uint8_t>(random()));
+      }
+    }
+    for (auto& sample : sound) {
+      sample = static_cast<std::int16_t>(static_cast<int>(random() % 16000) - 8000);
+    }
+    model.Hear(sound);
+    now_ns += kFrameNs;
+  }
+
+  std::mt19937 random{5};
+  std::vector<std::int16_t> sound = std::vector<std::int16_t>(kRate * kFrameNs / 1'000'000'000);
+  std::uint64_t now_ns = 0;
+};
+
+// What the model costs a frame, shown or not (the noise made here is part of it).
+void BM_PanelModelFrame(benchmark::State& state) {
+  host::inspector::ChipModel model(DemonstrationFrames::kRate);
+  DemonstrationFrames frames;
+  for (auto _ : state) {
+    frames.Next(model);
+  }
+}
+BENCHMARK(BM_PanelModelFrame)->Unit(benchmark::kMicrosecond);
+
+// The panel painted and its changed boxes put into the default window grown by it, on top of
+// the model's frame.
+void BM_PanelFrame(benchmark::State& state) {
+  host::inspector::ChipModel model(DemonstrationFrames::kRate);
+  DemonstrationFrames frames;
+  host::inspector::PanelPainter painter;
+  host::WindowPicture window;
+  window.Resize(kWindowWidth + host::PanelColumnWidth(host::inspector::kPanelWidth,
+                                                      host::inspector::kPanelHeight, kWindowHeight),
+                kWindowHeight);
+  window.PlacePanel(true, host::inspector::kPanelWidth, host::inspector::kPanelHeight);
+  window.ShowPanel(painter.picture(), {});
+  for (auto _ : state) {
+    frames.Next(model);
+    const auto changed = painter.Paint(model, frames.now_ns);
+    benchmark::DoNotOptimize(window.ShowPanel(painter.picture(), changed));
+  }
+}
+BENCHMARK(BM_PanelFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

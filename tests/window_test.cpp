@@ -169,14 +169,16 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   Key(window, "Up");
   Key(window, "alt+k");  // Alt and a letter: 0 and its scan code; Ctrl+Up: its own code
   Key(window, "ctrl+Up");
-  Key(window, "ctrl+F5");  // hotkeys: a screenshot, an audio recording, a VGM capture
+  Key(window, "ctrl+F5");  // hotkeys: a screenshot, an audio recording, a VGM capture, the panel
   Key(window, "ctrl+F6");
   Key(window, "ctrl+F7");
+  Key(window, "ctrl+F8");
   std::this_thread::sleep_for(600ms);
   EXPECT_EQ(Output("xdotool getwindowname " + std::to_string(window)),
             "fmnoise - recording audio - capturing VGM\n");
   Key(window, "ctrl+F6");
   Key(window, "ctrl+F7");
+  Key(window, "ctrl+F8");
   Key(window, "shift+x");
   std::this_thread::sleep_for(300ms);
   Key(window, "q", /*ends_run=*/true);
@@ -270,6 +272,39 @@ TEST_F(WindowTest, TheWindowShowsTheSceneAtFourToThreeAndRedrawsItWhenResized) {
   EXPECT_TRUE(grey(PixelAt(wide, 200 + 125, 150))) << "sky";
   EXPECT_EQ(PixelAt(wide, 600, 270), (Colour{0, 0, 0})) << "right bar";
 
+  ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+// Ctrl+F8: the inspector's panel beside the picture, the window as wide as the display lets it
+// grow; again, and the window is as it was.
+TEST_F(WindowTest, CtrlF8ShowsTheInspectorBesideThePicture) {
+  if (!OnPath("ffmpeg")) {
+    GTEST_SKIP() << "needs ffmpeg to grab the screen";
+  }
+  using testing_support::Colour;
+  using testing_support::PixelAt;
+  const pid_t fmnoise = Spawn({FMNOISE_BINARY, "--window", "--scale", "1"}, {});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  std::this_thread::sleep_for(1500ms);
+  Key(window, "ctrl+F8");
+  std::this_thread::sleep_for(600ms);
+  const host::Picture shown = Grab(window);
+  // 320x240 and the panel at 240 high: 440x240.
+  ASSERT_EQ(shown.width, 320 + 440);
+  ASSERT_EQ(shown.height, 240);
+  EXPECT_TRUE(PixelAt(shown, 100, 220).g > 0 && PixelAt(shown, 100, 220).r == 0) << "ground";
+  // The panel's background, and the lit cell of register A0 (row A, column 0) in amber.
+  EXPECT_EQ(PixelAt(shown, 320 + 430, 3), (Colour{0x10, 0x10, 0x18}));
+  const Colour a0 = PixelAt(shown, 320 + 4 + 12 + 1, (36 + 16 + 10 * 16) / 2 + 1);
+  EXPECT_GT(a0.r, 0x80) << a0;
+  EXPECT_LT(a0.b, 0x40) << a0;
+  Key(window, "ctrl+F8");
+  std::this_thread::sleep_for(600ms);
+  const host::Picture hidden = Grab(window);
+  EXPECT_EQ(hidden.width, 320);
+  EXPECT_EQ(hidden.height, 240);
   ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
 }

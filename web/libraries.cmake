@@ -6,7 +6,7 @@
 set(FMNOISE_WEB_SOURCES "${PROJECT_BINARY_DIR}/sources" CACHE PATH
     "Where scripts/fetch-web-sources unpacked the source packages")
 set(sources ${FMNOISE_WEB_SOURCES})
-foreach(package adplug fmtlib libpng1.6 libsoxr zlib)
+foreach(package adplug fmtlib kissfft libpng1.6 libsoxr zlib)
   if(NOT EXISTS ${sources}/${package}/.unpacked)
     message(FATAL_ERROR "${sources}/${package}: not fetched (scripts/fetch-web-sources ${sources})")
   endif()
@@ -79,3 +79,9 @@ fmnoise_web_library(web_soxr PkgConfig::SOXR
   $<TARGET_OBJECTS:web_soxr_transforms>)
 target_compile_definitions(web_soxr PRIVATE SOXR_LIB)
 target_include_directories(web_soxr SYSTEM PUBLIC ${soxr} PRIVATE ${PROJECT_BINARY_DIR}/soxr-config)
+
+# KissFFT in single precision, as Debian's kissfft-float is, for the inspector's spectra.
+set(kissfft ${sources}/kissfft)
+fmnoise_web_library(web_kissfft PkgConfig::KISSFFT ${kissfft}/kiss_fft.c ${kissfft}/kiss_fftr.c)
+target_compile_definitions(web_kissfft PUBLIC kiss_fft_scalar=float)
+target_include_directories(web_kissfft SYSTEM PUBLIC ${kissfft})

@@ -7,12 +7,9 @@
 #include <span>
 #include <string_view>
 
-namespace machine {
+#include "machine/opl2.h"
 
-// The AdLib's own crystal, the NTSC colour burst frequency (documented by the card's makers and
-// every clone since).
-inline constexpr std::uint64_t kOplClockHz = 3'579'545;
-inline constexpr std::uint64_t kOplSampleRate = 49'716;  // one sample per 72 clocks
+namespace machine {
 
 class OplCore {
  public:

@@ -45,6 +45,7 @@ struct Options {
   std::map<std::string_view, int> front_ends;  // option -> times given
   bool fullscreen = false;
   bool mute = false;
+  bool inspector = false;
   bool quiet = false;
   std::map<std::string_view, std::vector<std::string>> values;  // option -> values given
 
@@ -373,6 +374,7 @@ RunPlan PlanOf(const Options& options) {
   }
   plan.mute = options.mute;
   plan.quiet = options.quiet;
+  plan.inspector = options.inspector;
   plan.fullscreen = options.fullscreen;
   return plan;
 }
@@ -389,10 +391,10 @@ std::string HelpFooter() {
       "same writes",
       kRealChipPrefix, machine::DefaultOplCore().name);
   return fmt::format(R"(
-WHEN (of --screenshot and key scripts) is a pass, p120 (when pass 120 reads its key), or a
-virtual time, 2.5s or 300ms. A key script is WHEN:KEY items separated by commas: KEY is a
-character (case kept) or a name: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right,
-Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-C, Ctrl-Break, Alt-k, Ctrl-Up, Shift-F5.
+WHEN (of --screenshot, --inspect and key scripts) is a pass, p120 (when pass 120 reads its
+key), or a virtual time, 2.5s or 300ms. A key script is WHEN:KEY items separated by commas: KEY
+is a character (case kept) or a name: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right,
+Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-C, Ctrl-Break, Alt-k, Ctrl-Up, Shift-F5, Shift-Tab.
 
 CORE is one of:{}
 
@@ -402,7 +404,8 @@ scales 5, 10 and 15 keep every pixel sharp (5: 1600x1200), the others blend neig
 Keys of the demonstration: K, k or Enter retrigger the noise; P or p hold back new falling
 objects; X (upper case) or Esc end it; any key ends the help page that follows.
 Window: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F6 start/stop an audio recording,
-Ctrl+F7 start/stop a VGM capture, Alt+Pause pause; they never reach the program.
+Ctrl+F7 start/stop a VGM capture, Ctrl+F8 show/hide the inspector's panel, Alt+Pause pause;
+they never reach the program.
 Terminal: Ctrl+\ switches the emulated PC off.
 
 Exit status: 0 after a normal end; 1 when the program stops with its error line or an output
@@ -511,6 +514,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
       value(type.option, type.placeholder(), std::string(type.records), type.section);
     }
   }
+  app.add_flag("--inspector", options.inspector,
+               "Picture files show the FM chip's inspector panel beside the screen")
+      ->group("The chip inspector");
   value("--scale", "N",
         fmt::format("Picture files on a canvas of N x 320x240 (default {}: 1280x960)",
                     kDefaultFileScale),

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "host/recorders/file_canvas.h"
 #include "host/recorders/held_end.h"
 #include "host/recorders/recorder.h"
 #include "machine/frame.h"
@@ -22,9 +23,11 @@ class FramesRecorder final : public Recorder, public machine::FrameObserver {
   std::optional<std::string> Finish(std::uint64_t end_ns) override;
 
  private:
+  void Write(const machine::Frame& frame);
+
   std::filesystem::path folder_;
   const SinkOpener& open_;
-  int scale_;
+  FileCanvas canvas_;
   std::optional<std::string> error_;
   HeldEnd end_;
 };

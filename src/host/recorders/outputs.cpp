@@ -9,8 +9,10 @@
 #include "host/recorders/dro_writer.h"
 #include "host/recorders/frames_recorder.h"
 #include "host/recorders/held_sink.h"
+#include "host/recorders/inspect_recorder.h"
 #include "host/recorders/key_recorder.h"
 #include "host/recorders/screenshot_recorder.h"
+#include "host/recorders/spectrogram_recorder.h"
 #include "host/recorders/trace_writer.h"
 #include "host/recorders/vgm_writer.h"
 #ifdef FMNOISE_VIDEO
@@ -73,6 +75,16 @@ std::unique_ptr<Recorder> MakeFileWriter(const OutputRequest& request,
 std::unique_ptr<Recorder> MakeScreenshot(const OutputRequest& request,
                                          const RecorderContext& context) {
   return std::make_unique<ScreenshotRecorder>(request.path, request.when, context);
+}
+
+std::unique_ptr<Recorder> MakeInspection(const OutputRequest& request,
+                                         const RecorderContext& context) {
+  return std::make_unique<InspectRecorder>(request.path, request.when, context);
+}
+
+std::unique_ptr<Recorder> MakeSpectrogram(const OutputRequest& request,
+                                          const RecorderContext& context) {
+  return std::make_unique<SpectrogramRecorder>(request.path, context);
 }
 
 std::unique_ptr<Recorder> MakeFrames(const OutputRequest& request, const RecorderContext& context) {
@@ -143,6 +155,24 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = false,
      .needs_program = "",
      .make = MakeScreenshot},
+    {.option = "--inspect",
+     .target = Target::FileAtMoment,
+     .section = "The chip inspector",
+     .records = "The FM chip's registers, voices and operators as text at FILE@WHEN, or at the end",
+     .extensions = {".txt"},
+     .extension_chooses_format = false,
+     .streams = false,
+     .needs_program = "",
+     .make = MakeInspection},
+    {.option = "--spectrogram",
+     .target = Target::File,
+     .section = "The chip inspector",
+     .records = "The whole run's sound as a spectrogram PNG, impacts and keys marked",
+     .extensions = {".png"},
+     .extension_chooses_format = false,
+     .streams = false,
+     .needs_program = "",
+     .make = MakeSpectrogram},
     {.option = "--frames",
      .target = Target::Folder,
      .section = "Pictures",

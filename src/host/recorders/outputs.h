@@ -42,7 +42,8 @@ struct OutputType {
 struct OutputRequest {
   const OutputType* type;
   std::filesystem::path path;           // a file, or the folder of --frames
-  std::optional<machine::Moment> when;  // a screenshot's moment; none: the final key wait
+  std::optional<machine::Moment> when;  // a screenshot's or an inspection's moment; none: the
+                                        // final key wait
 };
 
 std::span<const OutputType> OutputTypes();

@@ -7,16 +7,10 @@
 
 namespace host {
 
-std::optional<std::string> WritePictureFile(const machine::Frame& frame, int scale,
+std::optional<std::string> WritePictureFile(const Picture& picture,
                                             const std::filesystem::path& path,
                                             const SinkOpener& open) {
-  return WritePictureFile(ComposePicture(frame), scale, path, open);
-}
-
-std::optional<std::string> WritePictureFile(const Picture& picture, int scale,
-                                            const std::filesystem::path& path,
-                                            const SinkOpener& open) {
-  const std::optional<std::string> png = EncodePng(ScaleToCanvas(picture, scale));
+  const std::optional<std::string> png = EncodePng(picture);
   if (!png) {
     return fmt::format("cannot write {}: the PNG encoder failed", path.string());
   }

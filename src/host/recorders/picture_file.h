@@ -1,5 +1,4 @@
-// A picture of a frame as a PNG file on the file canvas (picture.h), as screenshots and frame
-// sequences write it.
+// A picture file (a screenshot, a frame of a sequence) as a PNG.
 #pragma once
 
 #include <filesystem>
@@ -8,12 +7,11 @@
 
 #include "host/picture/picture.h"
 #include "host/platform/byte_sink.h"
-#include "machine/frame.h"
 
 namespace host {
 
 // Gives what went wrong as one line, or nothing.
-std::optional<std::string> WritePictureFile(const machine::Frame& frame, int scale,
+std::optional<std::string> WritePictureFile(const Picture& picture,
                                             const std::filesystem::path& path,
                                             const SinkOpener& open);
 // The same of a picture composed already (what a window or a page shows).

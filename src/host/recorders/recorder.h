@@ -33,6 +33,7 @@ struct RecorderContext {
   const machine::EmulatedPc& pc;
   std::uint32_t rate;      // the host audio rate
   int scale;               // the picture files' canvas: scale x 320x240
+  bool inspector;          // the picture files show the inspector's panel beside the canvas
   const Tags& tags;        // what the files say about themselves
   std::uint64_t start_ns;  // when it begins: 0 at power-on, later for a hotkey's recording
 };

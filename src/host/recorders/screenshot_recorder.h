@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "host/recorders/file_canvas.h"
 #include "host/recorders/recorder.h"
 #include "machine/frame.h"
 #include "machine/moment.h"
@@ -27,12 +28,12 @@ class ScreenshotRecorder final : public Recorder,
   std::optional<std::string> Finish(std::uint64_t end_ns) override;
 
  private:
-  void Save(const machine::Frame& frame);
+  void Save(const machine::Frame& frame, std::uint64_t now_ns);
 
   std::filesystem::path path_;
   std::optional<machine::Moment> when_;  // none: the final key wait
   const SinkOpener& open_;
-  int scale_;
+  FileCanvas canvas_;
   bool taken_ = false;
   std::optional<std::string> error_;
   machine::FrameSnapshot shown_;  // for a pass: the frame on the screen, until the key read

@@ -39,7 +39,7 @@ VideoRecorder::VideoRecorder(const std::filesystem::path& path, const RecorderCo
     : path_(path),
       output_(path),
       picture_(std::filesystem::path(path).concat(".h264.mp4"), PendingFile::Role::Scratch),
-      scale_(context.scale),
+      canvas_(context),
       rate_(context.rate) {
   // ffmpeg writes both files by their names.
   output_.CloseStream();
@@ -51,8 +51,7 @@ VideoRecorder::VideoRecorder(const std::filesystem::path& path, const RecorderCo
   if (const auto& error = output_.open_error() ? output_.open_error() : picture_.open_error()) {
     Fail(*error);
   } else {
-    const std::string size =
-        fmt::format("{}x{}", scale_ * kCanvasUnitWidth, scale_ * kCanvasUnitHeight);
+    const std::string size = fmt::format("{}x{}", canvas_.width(), canvas_.height());
     encoder_ =
         StartFfmpeg({"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate",
                      kVgaFrameRate, "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast",
@@ -83,7 +82,7 @@ void VideoRecorder::Encode(const machine::Frame& frame) {
   if (error_ || !encoder_) {
     return;
   }
-  const Picture picture = ScaleToCanvas(ComposePicture(frame), scale_);
+  const Picture picture = canvas_.Of(frame, frame.time_ns);
   if (!encoder_->Write(picture.rgb)) {
     Fail("ffmpeg stopped taking frames");
   }

@@ -17,6 +17,7 @@
 #include "host/platform/child_process.h"
 #include "host/platform/file_sink.h"
 #include "host/platform/pending_file.h"
+#include "host/recorders/file_canvas.h"
 #include "host/recorders/held_end.h"
 #include "host/recorders/recorder.h"
 #include "host/recorders/wav_writer.h"
@@ -47,7 +48,7 @@ class VideoRecorder final : public Recorder, public machine::FrameObserver, publ
   PendingFile picture_;               // the H.264 stream alone, a scratch file
   std::filesystem::path sound_path_;  // the sound's scratch file
   std::unique_ptr<WavWriter> sound_;
-  int scale_;
+  FileCanvas canvas_;
   std::unique_ptr<ChildProcess> encoder_;
   std::optional<std::string> error_;
   HeldEnd end_;

@@ -32,6 +32,7 @@ struct RunPlan {
   std::vector<OutputRequest> outputs;
   std::uint32_t rate = kDefaultRate;  // the host audio rate
   int scale = kDefaultFileScale;      // the picture files' canvas: scale x 320x240
+  bool inspector = false;             // the picture files show the inspector's panel too
   // How a person sees and hears it.
   bool mute = false;
   bool quiet = false;  // no progress on standard error

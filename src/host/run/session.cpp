@@ -33,6 +33,7 @@ Session::Session(const RunPlan& plan, machine::KeySource& keys, machine::Pacer* 
       tags_(TagsOfRun()),
       rate_(plan.rate),
       scale_(plan.scale),
+      inspector_(plan.inspector),
       pc_(std::make_unique<machine::EmulatedPc>(ConfigFor(plan), keys, pacer)) {
   recordings_.emplace(plan.outputs, ContextFor(*this, 0));
 }
@@ -46,7 +47,7 @@ void Session::Listen(HostAudioSink& sink) {
 }
 
 RecorderContext Session::ContextFor(RunTaps& taps, std::uint64_t start_ns) {
-  return {taps, open_, *pc_, rate_, scale_, tags_, start_ns};
+  return {taps, open_, *pc_, rate_, scale_, inspector_, tags_, start_ns};
 }
 
 void Session::SwitchOff(int exit_status) {

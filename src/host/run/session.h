@@ -51,6 +51,7 @@ class Session final : public RunTaps, public PowerSwitch {
   Tags tags_;
   std::uint32_t rate_;
   int scale_;
+  bool inspector_;
   std::unique_ptr<machine::EmulatedPc> pc_;
   std::unique_ptr<AudioStream> stream_;
   std::optional<Recordings> recordings_;

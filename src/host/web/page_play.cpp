@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "host/picture/picture.h"
 #include "host/recorders/outputs.h"
 #include "host/recorders/picture_file.h"
 #include "host/run/sound_margin.h"
@@ -83,7 +84,8 @@ int PagePlay::Run() {
 void PagePlay::SaveScreenshot() {
   const std::filesystem::path name =
       NextDownloadName(OutputByOption("--screenshot")->extensions.front());
-  if (const auto error = WritePictureFile(picture_, plan_.scale, name, OpenDownload)) {
+  if (const auto error =
+          WritePictureFile(ScaleToCanvas(picture_, plan_.scale), name, OpenDownload)) {
     fmt::print(stderr, "fmnoise: {}\n", *error);
   }
 }

@@ -65,6 +65,9 @@ std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event) {
   if (Ctrl(event) && key == SDLK_F7) {
     return Hotkey::VgmCapture;
   }
+  if (Ctrl(event) && key == SDLK_F8) {
+    return Hotkey::Inspector;
+  }
   if (Alt(event) && key == SDLK_PAUSE) {
     return Hotkey::Pause;
   }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/inspector/panel.h"
+#include "host/live/live_panel.h"
 #include "host/live/live_run.h"
 #include "host/picture/picture.h"
 #include "host/platform/captured_errors.h"
@@ -62,20 +64,35 @@ class WindowScreen {
                                                  picture_.width(), picture_.height(), 32,
                                                  picture_.width() * 4, SDL_PIXELFORMAT_RGB888);
   }
-  void Show(const Picture& picture) { Push(picture_.Show(picture)); }
+  void Show(const Picture& picture) { Push({picture_.Show(picture)}); }
+  // The inspector's panel beside the picture or not: everything is drawn again.
+  void PlacePanel(bool beside) {
+    picture_.PlacePanel(beside, inspector::kPanelWidth, inspector::kPanelHeight);
+  }
+  void ShowPanel(const Picture& panel, std::span<const PixelBox> changed) {
+    Push(picture_.ShowPanel(panel, changed));
+  }
   // The window was uncovered: what it showed, again.
-  void ShowAgain() { Push({0, 0, picture_.width(), picture_.height()}); }
+  void ShowAgain() { Push({{0, 0, picture_.width(), picture_.height()}}); }
 
  private:
-  void Push(const PixelBox& box) {
+  void Push(const std::vector<PixelBox>& boxes) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (box.empty() || surface == nullptr || pixels_ == nullptr) {
+    if (surface == nullptr || pixels_ == nullptr) {
       return;
     }
-    SDL_Rect rect{box.x, box.y, box.width, box.height};
-    SDL_Rect into = rect;
-    SDL_BlitSurface(pixels_, &rect, surface, &into);
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    std::vector<SDL_Rect> rects;
+    for (const PixelBox& box : boxes) {
+      if (!box.empty()) {
+        SDL_Rect rect{box.x, box.y, box.width, box.height};
+        SDL_Rect into = rect;
+        SDL_BlitSurface(pixels_, &rect, surface, &into);
+        rects.push_back(rect);
+      }
+    }
+    if (!rects.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
   }
 
   SDL_Window* window_;
@@ -123,11 +140,14 @@ std::string Title(bool paused, bool recording_audio, bool capturing_vgm) {
   return title;
 }
 
-// Ctrl+F5: the picture shown now, on the file canvas, to the next free name.
-void SaveScreenshot(const Picture& picture, int scale) {
+// Ctrl+F5: the picture shown now, on the file canvas (and the panel beside it when it is shown),
+// to the next free name.
+void SaveScreenshot(const Picture& picture, const Picture* panel, int scale) {
   const std::filesystem::path file =
       NextFreeName(OutputByOption("--screenshot")->extensions.front());
-  if (const auto error = WritePictureFile(picture, scale, file, OpenFileSink)) {
+  const Picture canvas = ScaleToCanvas(picture, scale);
+  if (const auto error = WritePictureFile(
+          panel != nullptr ? inspector::BesidePanel(canvas, *panel) : canvas, file, OpenFileSink)) {
     Say(*error);
   } else {
     Say(fmt::format("screenshot {}", file.string()));
@@ -187,7 +207,6 @@ int RunWindow(const RunPlan& plan) {
   }
   SetIcon(window);
   WindowScreen screen(window);
-
   // The handlers stand before the first output is made and until the last is finished.
   PowerSwitchOnSignals signals;
   LiveRun live(plan);
@@ -195,8 +214,40 @@ int RunWindow(const RunPlan& plan) {
   LiveLink& link = live.link;
   HotkeyRecordings hotkey_recordings(session, NextFreeName);
   signals.Attach(session);
+  LivePanel panel(session, plan.rate);
+  // The panel adds width: the window grows by it (as far as the display has room, moving left
+  // if it must), and shrinks back to its width without it, unless it fills the screen.
+  int width_without_panel = 0;
+  const auto toggle_panel = [&](bool fullscreen) {
+    panel.Toggle();
+    screen.PlacePanel(panel.shown());
+    if (fullscreen) {
+      return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (!panel.shown()) {
+      SDL_SetWindowSize(window, width_without_panel, height);
+      return;
+    }
+    width_without_panel = width;
+    width += PanelColumnWidth(inspector::kPanelWidth, inspector::kPanelHeight, height);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) == 0) {
+      width = std::min(width, usable.w);
+      int x = 0;
+      int y = 0;
+      SDL_GetWindowPosition(window, &x, &y);
+      if (x + width > usable.x + usable.w) {
+        SDL_SetWindowPosition(window, std::max(usable.x, usable.x + usable.w - width), y);
+      }
+    }
+    SDL_SetWindowSize(window, width, height);
+  };
 
   link.OnFresh(WakeWindowThread);
+  panel.OnFresh(WakeWindowThread);
   std::atomic<bool> done = false;
   int status = kExitOk;
   std::thread pc_thread([&] {
@@ -218,6 +269,7 @@ int RunWindow(const RunPlan& plan) {
     };
     bool resized = false;
     bool exposed = false;
+    bool placed = false;  // the panel came or went
     while (!done) {
       if (signals.signalled_status() != 0) {
         link.Stop();  // a paused PC must hear the switch too
@@ -248,8 +300,13 @@ int RunWindow(const RunPlan& plan) {
                 hotkey_recordings.Toggle("--vgm");
                 capturing_vgm = !capturing_vgm;
                 retitle();
+              } else if (*hotkey == Hotkey::Inspector) {
+                toggle_panel(fullscreen);
+                placed = true;
               } else {
-                SaveScreenshot(link.Latest().picture, plan.scale);
+                const Picture shown_panel = panel.shown() ? panel.Snapshot() : Picture{};
+                SaveScreenshot(link.Latest().picture, panel.shown() ? &shown_panel : nullptr,
+                               plan.scale);
               }
             } else if (const auto key = KeyForKeyDown(event.key)) {
               live.keyboard.Type(*key);
@@ -268,8 +325,13 @@ int RunWindow(const RunPlan& plan) {
       }
       if (const auto frame = link.TakeFresh()) {
         screen.Show(frame->picture);
-      } else if (resized) {
+      } else if (resized || placed) {
         screen.Show(link.Latest().picture);
+      }
+      if (panel.shown()) {
+        panel.TakeChanges([&](const Picture& shown, std::span<const PixelBox> changed) {
+          screen.ShowPanel(shown, changed);
+        });
       }
       // A new size was drawn whole above; an uncovered window needs all of it again, not just
       // what a new frame changed.
@@ -278,6 +340,7 @@ int RunWindow(const RunPlan& plan) {
       }
       resized = false;
       exposed = false;
+      placed = false;
     }
     pc_thread.join();
   }
