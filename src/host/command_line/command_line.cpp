@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "host/platform/child_process.h"
@@ -228,6 +228,19 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return place(a) == place(b);
 }
 
+// A name that --frames gives its pictures: frame-NNNNNN.png.
+bool IsFrameName(std::string_view name) {
+  constexpr std::string_view kPrefix = "frame-";
+  constexpr std::string_view kSuffix = ".png";
+  constexpr std::size_t kDigits = 6;
+  if (name.size() != kPrefix.size() + kDigits + kSuffix.size() || !name.starts_with(kPrefix) ||
+      !name.ends_with(kSuffix)) {
+    return false;
+  }
+  const std::string_view digits = name.substr(kPrefix.size(), kDigits);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool IsDevice(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
@@ -255,7 +268,6 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
     const bool folder = output.type->target == OutputType::Target::Folder;
     (folder ? folders : files).push_back({std::string(output.type->option) + " ", output.path});
   }
-  static const std::regex kFrameName("frame-[0-9]{6}\\.png");
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (IsDevice(files[i].path)) {
       continue;
@@ -270,7 +282,7 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
     const std::filesystem::path parent =
         files[i].path.parent_path().empty() ? "." : files[i].path.parent_path();
     for (const NamedPath& folder : folders) {
-      if (std::regex_match(files[i].path.filename().string(), kFrameName) &&
+      if (IsFrameName(files[i].path.filename().string()) &&
           SameFile(parent, folder.path)) {
         throw Refusal{fmt::format("{}{}: a file that {}{} writes", files[i].option,
                                   Quoted(files[i].path.string()), folder.option,
