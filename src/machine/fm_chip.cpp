@@ -1,5 +1,9 @@
 #include "machine/fm_chip.h"
 
+#include <algorithm>
+
+#include "machine/still_registers.h"
+
 namespace machine {
 
 FmChip::FmChip(const VirtualClock& clock, std::unique_ptr<OplCore> core)
@@ -12,9 +16,28 @@ void FmChip::RenderUntil(std::uint64_t sample) {
   const std::size_t count = sample - rendered_;
   const std::size_t start = pending_.size();
   pending_.resize(start + count);
-  core_->Render(pending_.data() + start, count);
-  coupling_.Filter(std::span(pending_).subspan(start));
+  const std::span<std::int16_t> samples = std::span(pending_).subspan(start);
+  if (still_ && steady_samples_ >= kSteadySamples) {
+    std::fill(samples.begin(), samples.end(), steady_level_);
+    skipped_ += count;
+  } else {
+    core_->Render(samples.data(), count);
+    for (const std::int16_t level : samples) {
+      steady_samples_ = level == steady_level_ ? steady_samples_ + 1 : 1;
+      steady_level_ = level;
+    }
+  }
+  coupling_.Filter(samples);
   rendered_ = sample;
+}
+
+void FmChip::CatchUp() {
+  std::array<std::int16_t, 512> discarded;
+  while (skipped_ > 0) {
+    const std::size_t count = std::min<std::uint64_t>(skipped_, discarded.size());
+    core_->Render(discarded.data(), count);
+    skipped_ -= count;
+  }
 }
 
 void FmChip::PortWritten(std::uint16_t port, std::uint8_t value) {
@@ -24,8 +47,11 @@ void FmChip::PortWritten(std::uint16_t port, std::uint8_t value) {
   }
   const std::uint64_t now_ns = clock_.now_ns();
   RenderUntil(SampleAt(now_ns, kOplSampleRate));
+  CatchUp();
   registers_[selected_] = value;
   core_->Write(selected_, value);
+  still_ = RegistersHoldOutputStill(registers_);
+  steady_samples_ = 0;
   for (FmWriteObserver* observer : write_observers_) {
     observer->RegisterWritten(now_ns, selected_, value);
   }

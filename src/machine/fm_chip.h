@@ -12,6 +12,12 @@
 // [n, n+1) / 49716 s, and a register write takes effect at the sample its time falls in. Before
 // a write reaches the emulator core, the core renders every sample before that one.
 //
+// A chip whose registers hold its output still (still_registers.h), as the silenced chip does
+// while the help page waits for its key, makes one level for ever: once the core's output has
+// stood at one value for kSteadySamples, the chip repeats that value instead of running the
+// core, and runs the core over the samples it skipped before the next write reaches it, so that
+// the core goes on exactly as if it had never stopped.
+//
 // Sources: the status bits and the one sample per 72 master clocks are documented in Yamaha's
 // "YM3812 Application Manual". That the low bits read 0x06 on a YM3812 is documented only by
 // the programming guides of the time (their OPL2/OPL3 tell reads them: 0 on an OPL3), not
@@ -66,6 +72,12 @@ class FmChip : public PortDevice {
 
  private:
   void RenderUntil(std::uint64_t sample);
+  // The core renders the samples that the still output stood in for, and forgets them.
+  void CatchUp();
+
+  // How long the core's output must stand at one value before the chip trusts it to stay:
+  // far longer than any emulator's pipeline or a key-off's last change of state.
+  static constexpr std::uint64_t kSteadySamples = 256;
 
   const VirtualClock& clock_;
   std::unique_ptr<OplCore> core_;
@@ -74,6 +86,10 @@ class FmChip : public PortDevice {
   std::array<std::uint8_t, 256> registers_{};
   std::uint64_t rendered_ = 0;         // samples rendered since power-on
   std::vector<std::int16_t> pending_;  // rendered, not yet handed on
+  bool still_ = false;                 // the registers hold the output still
+  std::int16_t steady_level_ = 0;      // the core's last output, and for how many samples
+  std::uint64_t steady_samples_ = 0;
+  std::uint64_t skipped_ = 0;  // samples the core owes: repeated without it
   std::vector<FmWriteObserver*> write_observers_;
   std::vector<AudioObserver*> audio_observers_;
 };
