@@ -47,7 +47,8 @@ class TerminalTest : public ::testing::Test {
 TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
   const std::string command = "cd '" + folder_.string() +
                               "' && env -u DISPLAY SDL_AUDIODRIVER=dummy " FMNOISE_BINARY
-                              " --terminal --trace run.trace; stty -a > stty.txt; sleep 60";
+                              " --terminal --trace run.trace 2> stderr.txt;"
+                              " echo status \\$? > status.txt; stty -a > stty.txt; sleep 60";
   Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
   // The lit ground of the first flash, (0,113,0) as the lower half of its cells, and the
   // object's red stripes somewhere above it.
@@ -86,7 +87,10 @@ TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
   EXPECT_NE(trace.find(" key 4B\n"), std::string::npos);
   EXPECT_NE(trace.find(" key 58\n"), std::string::npos);
   EXPECT_NE(trace.find(" keywait 71\n"), std::string::npos);
-  EXPECT_TRUE(trace.ends_with(" end 0\n"));
+  EXPECT_TRUE(trace.ends_with(" end 0\n"))
+      << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 300))
+      << testing_support::ReadFile(folder_ / "status.txt")
+      << testing_support::ReadFile(folder_ / "stderr.txt");
 }
 
 }  // namespace
