@@ -104,8 +104,10 @@ TEST_F(TerminalTest, AQuitSignalEndsTheRunAndStillRestoresTheTerminal) {
                               " stty -a > stty.txt; sleep 60";
   Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
   WaitFor("\u2580");
-  // The pattern is anchored so that only fmnoise itself matches, not the shells around it.
-  std::system("pkill -QUIT -f -- '^" FMNOISE_BINARY " --terminal'");
+  // This pane's fmnoise alone, the child of its shell: other tests run theirs at the same time.
+  const std::string shell = Tmux("display-message -p -t run '#{pane_pid}'");
+  ASSERT_FALSE(shell.empty());
+  std::system(("pkill -QUIT -P " + shell).c_str());
   for (int i = 0; i < 300 && !std::filesystem::exists(folder_ / "stty.txt"); ++i) {
     std::this_thread::sleep_for(100ms);
   }

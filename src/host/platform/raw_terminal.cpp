@@ -71,11 +71,8 @@ std::optional<std::string> RawTerminal::Read(int timeout_ms) {
   if (got > 0) {
     return std::string(chunk, static_cast<std::size_t>(got));
   }
-  // With VMIN 0 an empty read says nothing by itself (a pseudo-terminal under load can wake a
-  // poll with nothing to read); the end is the terminal hanging up, or a read that fails.
-  if ((in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
-      (got < 0 && errno != EINTR && errno != EAGAIN)) {
-    return std::nullopt;
+  if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+    return std::nullopt;  // readable, and nothing to read: the end
   }
   return std::string();
 }
