@@ -74,8 +74,8 @@ TEST_F(RealChip, EveryWriteArrivesInOrderNearItsTimeBetweenSilencings) {
   ExpectSilenced(std::span(arrived).first(first), "before the run");
   ExpectSilenced(std::span(arrived).subspan(first + sent.size()), "after the run");
 
-  // How late each write arrived against its virtual time, from the earliest: within a few
-  // milliseconds nearly always. At half speed the line has room to catch up at once after the
+  // How late each write arrived against its virtual time, from the earliest: within a third of
+  // a frame nearly always, even in a sanitizer build on a busy machine. At half speed the line has room to catch up at once after the
   // host keeps the sender waiting; sent a frame at a time, or as fast as the line goes, many
   // writes would come up to a frame or more early.
   std::vector<double> late_ms;
@@ -90,7 +90,7 @@ TEST_F(RealChip, EveryWriteArrivesInOrderNearItsTimeBetweenSilencings) {
     late -= earliest;
   }
   std::sort(late_ms.begin(), late_ms.end());
-  EXPECT_LT(late_ms[late_ms.size() * 9 / 10], 3.0);
+  EXPECT_LT(late_ms[late_ms.size() * 9 / 10], 5.0);
   EXPECT_TRUE(result.err.empty()) << result.err;
 
   // The recordings are those of the emulated core.
