@@ -17,7 +17,7 @@ void FmChip::RenderUntil(std::uint64_t sample) {
   const std::size_t start = pending_.size();
   pending_.resize(start + count);
   const std::span<std::int16_t> samples = std::span(pending_).subspan(start);
-  if (still_ && steady_samples_ >= kSteadySamples) {
+  if (steady_samples_ >= kSteadySamples && Still()) {
     std::fill(samples.begin(), samples.end(), steady_level_);
     skipped_ += count;
   } else {
@@ -29,6 +29,13 @@ void FmChip::RenderUntil(std::uint64_t sample) {
   }
   coupling_.Filter(samples);
   rendered_ = sample;
+}
+
+bool FmChip::Still() {
+  if (!still_) {
+    still_ = RegistersHoldOutputStill(registers_);
+  }
+  return *still_;
 }
 
 void FmChip::CatchUp() {
@@ -50,7 +57,7 @@ void FmChip::PortWritten(std::uint16_t port, std::uint8_t value) {
   CatchUp();
   registers_[selected_] = value;
   core_->Write(selected_, value);
-  still_ = RegistersHoldOutputStill(registers_);
+  still_.reset();
   steady_samples_ = 0;
   for (FmWriteObserver* observer : write_observers_) {
     observer->RegisterWritten(now_ns, selected_, value);

@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -72,6 +73,7 @@ class FmChip : public PortDevice {
 
  private:
   void RenderUntil(std::uint64_t sample);
+  bool Still();
   // The core renders the samples that the still output stood in for, and forgets them.
   void CatchUp();
 
@@ -86,8 +88,10 @@ class FmChip : public PortDevice {
   std::array<std::uint8_t, 256> registers_{};
   std::uint64_t rendered_ = 0;         // samples rendered since power-on
   std::vector<std::int16_t> pending_;  // rendered, not yet handed on
-  bool still_ = false;                 // the registers hold the output still
-  std::int16_t steady_level_ = 0;      // the core's last output, and for how many samples
+  // Whether the registers hold the output still: looked at only once the output has stood
+  // since the last write, which in the demonstration it never does (its writes come every pass).
+  std::optional<bool> still_;
+  std::int16_t steady_level_ = 0;  // the core's last output, and for how many samples
   std::uint64_t steady_samples_ = 0;
   std::uint64_t skipped_ = 0;  // samples the core owes: repeated without it
   std::vector<FmWriteObserver*> write_observers_;
