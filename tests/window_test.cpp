@@ -5,11 +5,13 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <thread>
 
 #include "board_checks.h"
+#include "host/recorders/audio_stream.h"
 #include "png_reader.h"
 #include "register_file_readers.h"
 #include "run_binary.h"
@@ -73,10 +75,12 @@ class WindowTest : public ::testing::Test {
     posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
     // In the sanitizer build: the system's D-Bus and X libraries that SDL loads keep memory to
     // the end of the process, which the leak checker would count against the program.
-    std::vector<std::string> env = {
+    // An extra setting comes first, so that it stands over a default of the same name.
+    std::vector<std::string> env = env_extra;
+    const std::vector<std::string> defaults = {
         "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "PATH=" + std::string(std::getenv("PATH")),
         "ASAN_OPTIONS=detect_leaks=0", "XDG_RUNTIME_DIR=" + folder_.string()};
-    env.insert(env.end(), env_extra.begin(), env_extra.end());
+    env.insert(env.end(), defaults.begin(), defaults.end());
     std::vector<std::string> strings = args;
     std::vector<char*> argv = testing_support::NullTerminated(strings);
     std::vector<char*> envp = testing_support::NullTerminated(env);
@@ -325,6 +329,64 @@ TEST_F(WindowTest, ClosingTheWindowMidRecordingLeavesAValidAudioFile) {
   for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   }
+}
+
+// The sound the audio device plays is the headless run's of the same keys, sample for sample,
+// through the device's own resampler: SDL's disk driver stands in for the sound card and keeps
+// what it was given, and the headless run gives the chip's sound at its own rate, which the
+// test resamples as the device's stream does. Where the device had nothing to play (before the
+// first sound, or had it ever run dry) it played silence, which the comparison steps over; the
+// device's sound ends before the run's, with what was queued when the window closed.
+TEST_F(WindowTest, TheDevicePlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
+  const pid_t fmnoise =
+      Spawn({FMNOISE_BINARY, "--window", "--record-keys", "run.keys"},
+            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder_ / "device.raw").string()});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  for (const char* key : {"K", "p", "K", "Return", "K", "shift+x"}) {
+    Key(window, key);
+  }
+  Key(window, "q", /*ends_run=*/true);
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+  const testing_support::RunResult replay = testing_support::RunFmnoise(
+      {"--headless", "--quiet", "--keys", "@" + (folder_ / "run.keys").string(), "--rate",
+       std::to_string(machine::kOplSampleRate), "--audio", (folder_ / "chip.wav").string()},
+      folder_);
+  ASSERT_EQ(replay.status, 0) << replay.err;
+
+  SF_INFO info{};
+  SNDFILE* file = sf_open((folder_ / "chip.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  std::vector<std::int16_t> chip(static_cast<std::size_t>(info.frames));
+  sf_read_short(file, chip.data(), info.frames);
+  sf_close(file);
+  struct Collected final : host::HostAudioSink {
+    void HostAudio(std::span<const std::int16_t> samples) override {
+      all.insert(all.end(), samples.begin(), samples.end());
+    }
+    std::vector<std::int16_t> all;
+  } headless;
+  host::AudioStream live(48000, host::Resampling::kLive);
+  live.AddSink(headless);
+  live.AudioRendered(chip);
+  const std::string raw = ReadFile(folder_ / "device.raw");
+  std::vector<std::int16_t> device(raw.size() / 2);
+  std::memcpy(device.data(), raw.data(), device.size() * 2);
+
+  std::size_t matched = 0;
+  std::size_t stepped_over = 0;
+  for (const std::int16_t level : device) {
+    if (matched < headless.all.size() && level == headless.all[matched]) {
+      ++matched;
+    } else {
+      ASSERT_EQ(level, 0) << "the device departs from the headless run after " << matched
+                          << " of its samples";
+      ++stepped_over;
+    }
+  }
+  EXPECT_GT(headless.all.size(), 48000u * 2);
+  EXPECT_GT(matched, headless.all.size() - 48000 / 10) << matched << " of " << headless.all.size();
+  EXPECT_LT(stepped_over, device.size() / 10);
 }
 
 // A real chip is the run's sound: the window plays it on the wall clock and silences it when it

@@ -58,7 +58,7 @@ void EmulatedPc::ShowFrames() {
   for (; next_frame_ns_ <= clock_.now_ns(); next_frame_ns_ = FrameStartNs(++next_frame_)) {
     // A long idle shows many frames at once: the power switch is heard between any two.
     CheckPower();
-    // Audio leaves the chip in frame-sized blocks.
+    // The chip's sound up to the frame, which a frame without writes to it has not handed on.
     fm_chip_.DeliverAudio(next_frame_ns_);
     const Frame frame = Screen(next_frame_, next_frame_ns_);
     for (FrameObserver* observer : frame_observers_) {

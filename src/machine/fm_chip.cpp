@@ -54,6 +54,9 @@ void FmChip::PortWritten(std::uint16_t port, std::uint8_t value) {
   }
   const std::uint64_t now_ns = clock_.now_ns();
   RenderUntil(SampleAt(now_ns, kOplSampleRate));
+  if (pending_.size() >= kHandOnSamples) {
+    HandOn();
+  }
   CatchUp();
   registers_[selected_] = value;
   core_->Write(selected_, value);
@@ -70,9 +73,12 @@ std::uint8_t FmChip::PortRead(std::uint16_t) {
 
 void FmChip::DeliverAudio(std::uint64_t until_ns) {
   RenderUntil(SampleAt(until_ns, kOplSampleRate));
-  if (pending_.empty()) {
-    return;
+  if (!pending_.empty()) {
+    HandOn();
   }
+}
+
+void FmChip::HandOn() {
   for (AudioObserver* observer : audio_observers_) {
     observer->AudioRendered(pending_);
   }

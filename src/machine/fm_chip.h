@@ -65,7 +65,8 @@ class FmChip : public PortDevice {
 
   void AddWriteObserver(FmWriteObserver& observer) { write_observers_.push_back(&observer); }
   void AddAudioObserver(AudioObserver& observer) { audio_observers_.push_back(&observer); }
-  // Renders every sample before the one that until_ns falls in and hands them on.
+  // Renders every sample before the one that until_ns falls in and hands them on. Between two
+  // such calls the chip hands on what it has rendered whenever that reaches kHandOnSamples.
   void DeliverAudio(std::uint64_t until_ns);
 
   // The last byte written to each register number (0 at power-on).
@@ -73,6 +74,7 @@ class FmChip : public PortDevice {
 
  private:
   void RenderUntil(std::uint64_t sample);
+  void HandOn();
   bool Still();
   // The core renders the samples that the still output stood in for, and forgets them.
   void CatchUp();
@@ -80,6 +82,9 @@ class FmChip : public PortDevice {
   // How long the core's output must stand at one value before the chip trusts it to stay:
   // far longer than any emulator's pipeline or a key-off's last change of state.
   static constexpr std::uint64_t kSteadySamples = 256;
+  // About a millisecond: the program writes to the chip every pass, so its sound leaves in
+  // pieces this small, and a host that plays it live need queue no more than that ahead.
+  static constexpr std::size_t kHandOnSamples = 50;
 
   const VirtualClock& clock_;
   std::unique_ptr<OplCore> core_;

@@ -3,21 +3,35 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "host/platform/captured_errors.h"
 #include "host/platform/messages.h"
 
 namespace host {
 namespace {
 
-constexpr int kDeviceBufferSamples = 512;
+// The device's block, 4 ms (192 samples at 48 kHz): the sound of a key waits behind what is
+// queued and the block being played, so the block is short, and long enough that the device's
+// thread wakes no more than 250 times a second.
+constexpr std::uint32_t kBlockUs = 4000;
+
+std::uint32_t BlockSamples(std::uint32_t rate) {
+  return static_cast<std::uint32_t>((std::uint64_t{rate} * kBlockUs + 500'000) / 1'000'000);
+}
+
+void SDLCALL TakeBlock(void* device, Uint8* stream, int bytes) {
+  static_cast<AudioDevice*>(device)->Take(
+      {reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2});
+}
 
 }  // namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(std::uint32_t rate) {
+  std::unique_ptr<AudioDevice> device(new AudioDevice());
   // SDL tries the sound servers and ALSA in turn, and ALSA says on standard error what it
   // could not find; fmnoise says once whether there is sound.
   bool started = false;
-  SDL_AudioDeviceID device = 0;
   CaptureStandardError([&] {
     started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (started) {
@@ -25,36 +39,64 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::uint32_t rate) {
       want.freq = static_cast<int>(rate);
       want.format = AUDIO_S16SYS;
       want.channels = 1;
-      want.samples = kDeviceBufferSamples;
+      want.samples = static_cast<Uint16>(BlockSamples(rate));
+      want.callback = TakeBlock;
+      want.userdata = device.get();
       SDL_AudioSpec have{};
-      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      device->id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      device->block_samples_ = have.samples;
     }
   });
-  if (!started) {
+  if (!started || device->id_ == 0) {
     Say(fmt::format("no audio device ({}): running silent", SDL_GetError()));
     return nullptr;
   }
-  if (device == 0) {
-    Say(fmt::format("no audio device ({}): running silent", SDL_GetError()));
-    return nullptr;
-  }
-  return std::make_unique<AudioDevice>(device);
+  return device;
 }
 
 AudioDevice::~AudioDevice() {
+  // Closing waits for the callback to return: nothing takes from the queue after it.
   SDL_CloseAudioDevice(id_);
 }
 
 void AudioDevice::Queue(std::span<const std::int16_t> samples) {
-  SDL_QueueAudio(id_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
+  const std::lock_guard lock(mutex_);
+  queue_.insert(queue_.end(), samples.begin(), samples.end());
 }
 
-std::uint64_t AudioDevice::queued_samples() const {
-  return SDL_GetQueuedAudioSize(id_) / sizeof(std::int16_t);
+void AudioDevice::WaitUntilQueuedAtMost(std::uint64_t samples) {
+  std::unique_lock lock(mutex_);
+  wanted_ = samples;
+  taken_.wait(lock, [&] { return released_ || queue_.size() <= samples; });
+  wanted_.reset();
+}
+
+void AudioDevice::Release() {
+  {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  taken_.notify_all();
 }
 
 void AudioDevice::Start() {
   SDL_PauseAudioDevice(id_, 0);
+}
+
+void AudioDevice::Take(std::span<std::int16_t> block) {
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    const std::size_t count = std::min(block.size(), queue_.size());
+    std::copy_n(queue_.begin(), count, block.begin());
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(count), block.end(), 0);
+    // The writer is woken only when what it waits for has come: not at every block.
+    wake = wanted_ && queue_.size() <= *wanted_;
+  }
+  if (wake) {
+    taken_.notify_one();
+  }
 }
 
 }  // namespace host

@@ -1,9 +1,15 @@
-// The host's sound output: SDL's audio device, mono 16-bit at the host rate, fed by a queue
-// that it plays from. Only this room and the window's speak to SDL.
+// The host's sound output: SDL's audio device, mono 16-bit at the host rate, playing from a
+// queue of ours that the device's callback takes a block at a time. The writer waits on the
+// queue: taking a block wakes it once no more is queued than it asked for, so the device's
+// own pace, not a timer, tells it when to give more.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 
 namespace host {
@@ -12,19 +18,35 @@ class AudioDevice {
  public:
   // The default device, or nothing (with one warning line) when there is none.
   static std::unique_ptr<AudioDevice> Open(std::uint32_t rate);
-  explicit AudioDevice(std::uint32_t id) : id_(id) {}
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
   void Queue(std::span<const std::int16_t> samples);
-  // The samples queued and not yet played.
-  std::uint64_t queued_samples() const;
+  // Waits while more than `samples` are queued and not yet taken by the device; at once after
+  // Release.
+  void WaitUntilQueuedAtMost(std::uint64_t samples);
+  // Ends the wait of the writer, and every later one: the run is going.
+  void Release();
   // The device starts playing what is queued.
   void Start();
+  // How many samples the device takes at a time.
+  std::uint32_t block_samples() const { return block_samples_; }
+
+  // The device's callback: the next block to play, silence where the queue ran dry.
+  void Take(std::span<std::int16_t> block);
 
  private:
-  std::uint32_t id_;  // SDL's device number
+  AudioDevice() = default;
+
+  std::uint32_t id_ = 0;  // SDL's device number
+  std::uint32_t block_samples_ = 0;
+  std::mutex mutex_;
+  std::condition_variable taken_;
+  std::deque<std::int16_t> queue_;
+  // What the waiting writer waits for the queue to shrink to; none waits while it is absent.
+  std::optional<std::uint64_t> wanted_;
+  bool released_ = false;
 };
 
 }  // namespace host

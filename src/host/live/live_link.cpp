@@ -9,8 +9,7 @@ constexpr auto kPausePollInterval = std::chrono::milliseconds(10);
 
 }  // namespace
 
-LiveLink::LiveLink(AudioDevice* device, std::uint32_t rate)
-    : device_(device), rate_(rate), ahead_samples_(std::uint64_t{rate} * kAheadMs / 1000) {}
+LiveLink::LiveLink(AudioDevice* device) : device_(device) {}
 
 void LiveLink::FrameStarted(const machine::Frame& frame) {
   if (shown_ && SamePicture(frame, shown_->view())) {
@@ -30,6 +29,20 @@ void LiveLink::FrameStarted(const machine::Frame& frame) {
 
 void LiveLink::HostAudio(std::span<const std::int16_t> samples) {
   device_->Queue(samples);
+  if (!playing_) {
+    device_->Start();
+    playing_ = true;
+  }
+  if (!stopping_) {
+    device_->WaitUntilQueuedAtMost(std::uint64_t{kMarginBlocks} * device_->block_samples());
+  }
+}
+
+void LiveLink::Stop() {
+  stopping_ = true;
+  if (device_ != nullptr) {
+    device_->Release();
+  }
 }
 
 std::optional<LiveFrame> LiveLink::TakeFresh() {
@@ -54,21 +67,9 @@ void LiveLink::Pace(std::uint64_t frame_start_ns) {
     }
     wall_.Delay(WallSchedule::Clock::now() - paused_at);
   }
-  if (device_ != nullptr) {
-    if (!playing_) {
-      device_->Start();
-      playing_ = true;
-    }
-    // Sleep for as long as the device needs to play what is queued beyond the margin; it plays
-    // in blocks, so look again after.
-    for (std::uint64_t queued = device_->queued_samples(); queued > ahead_samples_ && !stopping_;
-         queued = device_->queued_samples()) {
-      std::this_thread::sleep_for(
-          std::chrono::microseconds((queued - ahead_samples_) * 1'000'000 / rate_ + 1));
-    }
-    return;
+  if (device_ == nullptr) {
+    wall_.Pace(frame_start_ns);
   }
-  wall_.Pace(frame_start_ns);
 }
 
 }  // namespace host

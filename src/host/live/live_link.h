@@ -1,10 +1,13 @@
 // What an interactive front end (window or terminal) takes from the emulated PC, on the PC's
 // thread: each frame as it starts, the sound for the audio device, and the pace of the whole.
 //
-// The audio queue is the master clock: the PC runs ahead of what the device has played by at
-// most kAheadMs and sleeps while it is further ahead. Without a device (muted, none, or a real
-// chip that is the run's sound) it is paced by the wall clock, frame by frame, on a schedule
-// that a pause delays by as long as it lasted.
+// The audio device is the master clock: the PC hands its sound on in pieces of about a
+// millisecond, and after each it sleeps while the device has more than kMarginBlocks of its
+// blocks queued, woken by the device taking the block that brings the queue down to that. A
+// key's sound waits behind the margin, the block playing and what the resampler holds back,
+// and nothing else. Without a device (muted, none, or a real chip that is the run's sound) the
+// PC is paced by the wall clock, frame by frame, on a schedule that a pause delays by as long
+// as it lasted.
 #pragma once
 
 #include <atomic>
@@ -16,7 +19,6 @@
 #include "host/audio_device/audio_device.h"
 #include "host/picture/picture.h"
 #include "host/recorders/audio_stream.h"
-#include "host/run/sound_margin.h"
 #include "host/run/wall_schedule.h"
 #include "machine/frame.h"
 #include "machine/host_link.h"
@@ -32,7 +34,7 @@ struct LiveFrame {
 class LiveLink final : public machine::FrameObserver, public HostAudioSink, public machine::Pacer {
  public:
   // device: the sound's way out, or nothing.
-  LiveLink(AudioDevice* device, std::uint32_t rate);
+  explicit LiveLink(AudioDevice* device);
 
   void FrameStarted(const machine::Frame& frame) override;
   void HostAudio(std::span<const std::int16_t> samples) override;
@@ -49,12 +51,15 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink, publ
   WallSchedule& wall() { return wall_; }
   void TogglePause() { paused_ = !paused_; }
   // The front end is going: no more waiting.
-  void Stop() { stopping_ = true; }
+  void Stop();
 
  private:
+  // How many of the device's blocks the PC keeps queued beyond the one playing: the fewest
+  // with which a loaded machine wakes the PC and has its next piece of sound queued before the
+  // device runs dry (bench/latency counts the samples it ever found missing).
+  static constexpr std::uint32_t kMarginBlocks = 2;
+
   AudioDevice* device_;
-  std::uint32_t rate_;
-  std::uint64_t ahead_samples_;
   bool playing_ = false;
   WallSchedule wall_;
   std::atomic<bool> paused_ = false;

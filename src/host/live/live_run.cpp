@@ -8,11 +8,13 @@ LiveRun::LiveRun(const RunPlan& plan)
     : chip(plan.real_chip ? std::make_unique<RealChip>(*plan.real_chip) : nullptr),
       device(plan.mute || chip ? nullptr : AudioDevice::Open(plan.rate)),
       keyboard(plan.stops),
-      link(device.get(), plan.rate),
+      link(device.get()),
       session(plan, keyboard, &link, OpenFileSink) {
   session.Listen(static_cast<machine::FrameObserver&>(link));
   if (device) {
-    session.Listen(static_cast<HostAudioSink&>(link));
+    sound = std::make_unique<AudioStream>(plan.rate, Resampling::kLive);
+    sound->AddSink(link);
+    session.pc().AddAudioObserver(*sound);
   }
   if (chip) {
     chip->Play(session, link.wall());

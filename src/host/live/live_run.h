@@ -1,13 +1,15 @@
 // An interactive run, as the window and the terminal share it: the session driven by a
 // person's keys, each frame and the sound handed to the front end through a LiveLink, which
 // also paces the PC; the audio device opened unless the plan mutes it or a real chip is the
-// run's sound, which then plays on the link's wall clock.
+// run's sound, which then plays on the link's wall clock. The device plays a stream of its own,
+// resampled for a short delay (audio_stream.h); the recordings keep theirs.
 #pragma once
 
 #include <memory>
 
 #include "host/audio_device/audio_device.h"
 #include "host/live/live_link.h"
+#include "host/recorders/audio_stream.h"
 #include "host/run/live_keyboard.h"
 #include "host/run/run_plan.h"
 #include "host/run/session.h"
@@ -27,6 +29,7 @@ struct LiveRun {
   LiveKeyboard keyboard;
   LiveLink link;
   Session session;
+  std::unique_ptr<AudioStream> sound;  // the device's, when there is one
 };
 
 }  // namespace host

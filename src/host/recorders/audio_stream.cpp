@@ -8,16 +8,22 @@ namespace host {
 namespace {
 
 constexpr std::size_t kResampleBlock = 4096;
+// libsoxr's largest transform, as a power of two, for the live stream's shorter blocks (its
+// default, 17, lets the high-quality filter take 2048).
+constexpr int kLiveLargestTransformLog2 = 10;
 
 }  // namespace
 
-AudioStream::AudioStream(std::uint32_t host_rate) : rate_(host_rate) {
+AudioStream::AudioStream(std::uint32_t host_rate, Resampling resampling) : rate_(host_rate) {
   soxr_error_t error = nullptr;
   // 16-bit out, rounded and clipped by the resampler, without dither: the same every run.
   soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
   io.flags |= SOXR_NO_DITHER;
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the same every run
+  soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the same every run
+  if (resampling == Resampling::kLive) {
+    runtime.log2_large_dft_size = kLiveLargestTransformLog2;
+  }
   resampler_ = soxr_create(static_cast<double>(machine::kOplSampleRate), host_rate, 1, &error, &io,
                            &quality, &runtime);
   if (error != nullptr) {
@@ -31,6 +37,9 @@ AudioStream::~AudioStream() {
 }
 
 void AudioStream::HandOn(const std::int16_t* samples, std::size_t count) {
+  if (count == 0) {
+    return;  // the resampler took the samples and has nothing ready yet
+  }
   samples_out_ += count;
   for (HostAudioSink* sink : sinks_) {
     sink->HostAudio({samples, count});

@@ -1,5 +1,6 @@
-// The run's one audio stream at the host rate: the chip's 49716 Hz output through one
-// streaming resampler (libsoxr, high quality), handed to every output that carries sound.
+// An audio stream at the host rate: the chip's 49716 Hz output through a streaming resampler
+// (libsoxr, high quality), handed to every output that carries sound. The run has one for its
+// recordings, and an interactive run one more for the sound a person hears (Resampling).
 #pragma once
 
 #include <soxr.h>
@@ -19,9 +20,17 @@ class HostAudioSink {
   virtual void HostAudio(std::span<const std::int16_t> samples) = 0;
 };
 
+// The resampler's filter works through its input in blocks, and gives out nothing of a block
+// until all of it is in. The recordings' blocks are 2048 samples: the sound comes out 16.4 ms
+// at a time, up to 18.5 ms after it went in. Live, the same filter works in blocks half as long
+// (6.1 ms, at most 8.3 ms after): its output is the recordings' but for one step in about one
+// sample in 5000 (100 dB below the sound, under the 16-bit floor), and a key is heard about
+// 8 ms sooner.
+enum class Resampling { kRecorded, kLive };
+
 class AudioStream final : public machine::AudioObserver {
  public:
-  explicit AudioStream(std::uint32_t host_rate);
+  explicit AudioStream(std::uint32_t host_rate, Resampling resampling = Resampling::kRecorded);
   ~AudioStream();
   AudioStream(const AudioStream&) = delete;
   AudioStream& operator=(const AudioStream&) = delete;

@@ -9,7 +9,6 @@
 #include "host/picture/picture.h"
 #include "host/recorders/outputs.h"
 #include "host/recorders/picture_file.h"
-#include "host/run/sound_margin.h"
 #include "host/web/memory_sink.h"
 
 // The page's side (web/page.js).
@@ -25,6 +24,9 @@ namespace host {
 namespace {
 
 constexpr int kPausePollMs = 10;
+// How far the PC may run ahead of what the page has played: the browser's audio thread and the
+// page's main thread, where the PC runs between frames, need more room than a native device.
+constexpr std::uint32_t kAheadMs = 30;
 // The key script of the play, kept in memory.
 const std::filesystem::path kKeysFile = "play.keys";
 

@@ -2,7 +2,7 @@
 // page's canvas and its sound played by the page's audio worklet, which is the master clock as
 // the audio device is the window's. The program runs under Asyncify: after every frame it hands
 // the picture and the sound to the page and yields to the browser for as long as it is more
-// than the margin (sound_margin.h) ahead of what the page has played.
+// than its margin ahead of what the page has played.
 //
 // Hotkey files (screenshots, audio recordings, VGM captures) are offered as downloads. The
 // play's keys are recorded as a key script, as --record-keys writes them, which a headless run
