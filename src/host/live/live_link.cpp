@@ -33,9 +33,8 @@ void LiveLink::HostAudio(std::span<const std::int16_t> samples) {
     device_->Start();
     playing_ = true;
   }
-  if (!stopping_) {
-    device_->WaitUntilQueuedAtMost(std::uint64_t{kMarginBlocks} * device_->block_samples());
-  }
+  // Returns at once once Stop has released the device.
+  device_->WaitUntilQueuedAtMost(std::uint64_t{kMarginBlocks} * device_->block_samples());
 }
 
 void LiveLink::Stop() {
