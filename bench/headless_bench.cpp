@@ -11,7 +11,7 @@ constexpr std::uint64_t kVirtualRunNs = 10'000'000'000;
 
 void BM_HeadlessTenVirtualSeconds(benchmark::State& state) {
   for (auto _ : state) {
-    host::ScriptedKeyboard typist({}, {machine::Moment::Time(kVirtualRunNs)});
+    host::ScriptedKeyboard typist({}, {host::Moment::Time(kVirtualRunNs)});
     machine::EmulatedPc pc({}, typist);
     control::Program program(pc);
     try {

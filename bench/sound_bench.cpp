@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/plan/key_script_syntax.h"
 #include "host/platform/file_sink.h"
 #include "host/run/scripted_keyboard.h"
 #include "host/run/session.h"
@@ -52,7 +53,7 @@ std::uint64_t RunProgram(const machine::OplCoreType& core, std::uint64_t run_ns,
   host::RunPlan plan;
   plan.opl = &core;
   plan.keys = host::ParseKeyScript("2s:K,5s:Enter");
-  plan.stops = {machine::Moment::Time(run_ns)};
+  plan.stops = {host::Moment::Time(run_ns)};
   plan.outputs = outputs;
   host::ScriptedKeyboard typist(plan.keys, plan.stops);
   host::Session session(plan, typist, nullptr, host::OpenFileSink);
@@ -132,8 +133,8 @@ int main(int argc, char** argv) {
   const auto run_ns = static_cast<std::uint64_t>(virtual_s * 1e9);
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   const std::vector<host::OutputRequest> recordings = {
-      {host::OutputByOption("--audio"), folder / "fmnoise-bench.wav", std::nullopt},
-      {host::OutputByOption("--vgm"), folder / "fmnoise-bench.vgm", std::nullopt}};
+      {&host::OutputOf(host::OutputKind::Audio), folder / "fmnoise-bench.wav", std::nullopt},
+      {&host::OutputOf(host::OutputKind::Vgm), folder / "fmnoise-bench.vgm", std::nullopt}};
 
   fmt::print("{:<6} {:>14} {:>14} {:>10}\n", "core", "program vs/s", "bare vs/s", "bare/prog");
   for (const machine::OplCoreType& kind : machine::OplCoreTypes()) {

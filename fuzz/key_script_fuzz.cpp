@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/run/key_script.h"
+#include "host/plan/key_script_syntax.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,7 @@
 #include "host/inspector/inspect_text.h"
 #include "host/inspector/register_activity.h"
 #include "host/inspector/sound_window.h"
-#include "machine/moment.h"
+#include "host/plan/moment_syntax.h"
 #include "machine/opl2.h"
 #include "run_binary.h"
 #include "trace_reader.h"
@@ -285,7 +285,7 @@ TEST(Inspection, AtEveryMomentMatchesTheRegisterFileRebuiltFromTheTrace) {
     const std::size_t at = moment_line.rfind(" at ");
     ASSERT_NE(at, std::string::npos) << moment_line;
     const std::string asked = moment_line.substr(7, at - 7);
-    const machine::Moment when = machine::ParseMoment(moment_line.substr(at + 4));
+    const host::Moment when = host::ParseMoment(moment_line.substr(at + 4));
     ASSERT_FALSE(when.is_pass()) << moment_line;
     const std::uint64_t at_ns = when.at;
     if (moment.empty()) {
@@ -294,8 +294,8 @@ TEST(Inspection, AtEveryMomentMatchesTheRegisterFileRebuiltFromTheTrace) {
       EXPECT_EQ(asked, moment);
       EXPECT_EQ(at_ns, chip.pass_times.at(std::stoull(moment.substr(1)))) << name;
     } else {
-      EXPECT_EQ(asked, machine::FormatMoment(machine::ParseMoment(moment)));
-      EXPECT_EQ(at_ns, machine::ParseMoment(moment).at) << name;
+      EXPECT_EQ(asked, host::FormatMoment(host::ParseMoment(moment)));
+      EXPECT_EQ(at_ns, host::ParseMoment(moment).at) << name;
     }
 
     // Rebuilt: every write by then (a pass's: before its key read, which comes later in time).

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "host/run/key_script.h"
+#include "host/plan/key_script_syntax.h"
 #include "machine/bios_keys.h"
 
 namespace {
 
+using host::Moment;
 using host::ParseKeyScript;
-using machine::Moment;
 
 TEST(KeyScript, ParsesPassesTimesCharactersAndNames) {
   const host::KeyScript script =

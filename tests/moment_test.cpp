@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "machine/moment.h"
+#include "host/plan/moment_syntax.h"
 
 namespace {
 
-using machine::Moment;
-using machine::ParseMoment;
+using host::Moment;
+using host::ParseMoment;
 
 TEST(Moment, TimesAreExactNanosecondsAndPassesWholeNumbers) {
   const std::pair<const char*, Moment> cases[] = {
@@ -34,7 +34,7 @@ TEST(Moment, MalformedMomentsSayWhy) {
     try {
       ParseMoment(text);
       ADD_FAILURE() << text << " was accepted";
-    } catch (const machine::MomentError& e) {
+    } catch (const host::MomentError& e) {
       EXPECT_STREQ(e.what(), message);
     }
   }
@@ -43,9 +43,9 @@ TEST(Moment, MalformedMomentsSayWhy) {
 TEST(Moment, AFormattedMomentReadsBackAsItself) {
   for (const Moment moment : {Moment::Pass(1), Moment::Pass(927), Moment::Time(0),
                               Moment::Time(2'070'138'000), Moment::Time(UINT64_MAX)}) {
-    EXPECT_EQ(ParseMoment(machine::FormatMoment(moment)), moment) << machine::FormatMoment(moment);
+    EXPECT_EQ(ParseMoment(host::FormatMoment(moment)), moment) << host::FormatMoment(moment);
   }
-  EXPECT_EQ(machine::FormatMoment(Moment::Time(2'500'000'000)), "2.500000000s");
+  EXPECT_EQ(host::FormatMoment(Moment::Time(2'500'000'000)), "2.500000000s");
 }
 
 }  // namespace

@@ -135,26 +135,19 @@ TEST(MemoryFiles, KeepACommittedFileWithItsHeaderRewrittenAndDropAnUncommittedOn
   EXPECT_EQ(files.Find("dropped.bin"), nullptr);
 }
 
-TEST(PageRun, BadOptionsAreRefusedWithALineThatNamesTheOption) {
-  const struct {
-    host::PageRunOptions options;
-    std::string starts;
-  } cases[] = {
-      {{.seconds = "soon"}, "seconds: 'soon'"},
-      {{.seconds = "p40"}, "seconds: 'p40'"},
-      {{.passes = 0.5}, "passes: 0.5"},
-      {{.passes = 0}, "passes: 0"},
-      {{.speed = 0}, "speed: 0"},
-      {{.opl = "ymf262"}, "opl: 'ymf262' is not an emulator core (nuked, mame, woody)"},
-      {{.keys = "p5:Foo"}, "keys: item 1 'p5:Foo'"},
+TEST(PageRun, RefusesWhatThePageCannotHave) {
+  const std::pair<host::PageRunOptions, std::string> cases[] = {
+      {{.given = {{"rate", "44100"}}},
+       "rate: not an option of run() (seconds, passes, speed, opl, keys)"},
+      {{.given = {{"opl", "serial:/dev/ttyACM0"}}},
+       "--opl serial:/dev/ttyACM0: the page has no serial line"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.starts);
+  for (const auto& [options, line] : cases) {
     try {
-      host::RunInPage(c.options);
-      ADD_FAILURE() << "accepted";
-    } catch (const host::PageRunError& e) {
-      EXPECT_EQ(std::string(e.what()).substr(0, c.starts.size()), c.starts);
+      host::RunInPage(options);
+      ADD_FAILURE() << "accepted: " << line;
+    } catch (const host::PlanRefusal& e) {
+      EXPECT_EQ(e.what(), line);
     }
   }
 }
@@ -166,13 +159,13 @@ TEST(PageRun, GivesWhatTheHeadlessBinaryWritesToItsFilesAndStandardOutput) {
       {"--headless", "--opl", "mame", "--speed", "4", "--keys", keys, "--trace",
        (folder / "run.trace").string(), "--audio", (folder / "run.wav").string()},
       folder);
-  const host::PageRunResult page =
-      host::RunInPage({.speed = 4, .opl = "mame", .keys = keys, .trace = true, .audio = true});
+  const host::PageRunResult page = host::RunInPage(
+      {.given = {{"speed", "4"}, {"opl", "mame"}, {"keys", keys}}, .trace = true, .audio = true});
   EXPECT_EQ(page.status, binary.status);
   EXPECT_EQ(page.screen, binary.out);
   EXPECT_EQ(page.trace, testing_support::ReadFile(folder / "run.trace"));
   EXPECT_EQ(page.wav, testing_support::ReadFile(folder / "run.wav"));
-  const host::PageRunResult plain = host::RunInPage({.seconds = "300ms"});
+  const host::PageRunResult plain = host::RunInPage({.given = {{"seconds", "300ms"}}});
   EXPECT_EQ(plain.status, 0);
   EXPECT_TRUE(plain.trace.empty());
   EXPECT_TRUE(plain.wav.empty());

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "host/plan/key_script_syntax.h"
 #include "host/run/scripted_keyboard.h"
 
 namespace {
 
+using host::Moment;
 using machine::KeyLook;
 using machine::KeyRead;
-using machine::Moment;
 
 std::string Drain(machine::Keyboard& keyboard) {
   std::string typed;

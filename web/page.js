@@ -13,6 +13,9 @@
   const kNotOurs = 0;
   const kFirstHotkey = 2;
   const kHotkeys = ['fullScreen', 'screenshot', 'audioRecording', 'vgmCapture', 'pause'];
+  // The outputs that the hotkeys record, by their OutputKind (recorders/outputs.h).
+  const kAudio = 0;
+  const kVgm = 1;
   // The outputs of a headless run, by fmnoise_run_output's number.
   const kScreen = 0;
   const kTrace = 1;
@@ -290,14 +293,14 @@
   // waiting (for the first gesture), playing, ended.
   let phase = 'waiting';
   let paused = false;
-  let recording = { '--audio': false, '--vgm': false };
+  let recording = { [kAudio]: false, [kVgm]: false };
 
   const showPhase = () => {
     document.body.dataset.phase = phase;
     coreChoice.disabled = phase === 'playing';  // a play keeps the core it started with
     element('pause').textContent = paused ? 'Go on' : 'Pause';
-    element('audio').textContent = recording['--audio'] ? 'Stop recording' : 'Record sound';
-    element('vgm').textContent = recording['--vgm'] ? 'Stop VGM capture' : 'Capture VGM';
+    element('audio').textContent = recording[kAudio] ? 'Stop recording' : 'Record sound';
+    element('vgm').textContent = recording[kVgm] ? 'Stop VGM capture' : 'Capture VGM';
   };
 
   const play = async () => {
@@ -306,7 +309,7 @@
     }
     phase = 'playing';
     paused = false;
-    recording = { '--audio': false, '--vgm': false };
+    recording = { [kAudio]: false, [kVgm]: false };
     showPhase();
     say('');
     await ready;
@@ -323,12 +326,12 @@
     element('again').focus();
   };
 
-  const toggleRecording = (option) => {
+  const toggleRecording = (output) => {
     if (phase !== 'playing') {
       return;
     }
-    recording[option] = !recording[option];
-    call('fmnoise_toggle_recording', option);
+    recording[output] = !recording[output];
+    call('fmnoise_toggle_recording', output);
     showPhase();
   };
 
@@ -341,8 +344,8 @@
       }
     },
     screenshot: () => phase === 'playing' && call('fmnoise_screenshot'),
-    audioRecording: () => toggleRecording('--audio'),
-    vgmCapture: () => toggleRecording('--vgm'),
+    audioRecording: () => toggleRecording(kAudio),
+    vgmCapture: () => toggleRecording(kVgm),
     pause: () => {
       if (phase !== 'playing') {
         return;
@@ -396,15 +399,8 @@
 
   // --- the API ----------------------------------------------------------------------------
 
-  const optionalNumber = (value, name) => {
-    if (value === undefined || value === null) {
-      return NaN;
-    }
-    if (typeof value !== 'number' || Number.isNaN(value)) {
-      throw new TypeError(`fmnoise.run: ${name} must be a number`);
-    }
-    return value;
-  };
+  // An option of run() as the module takes it: its text, as the command line's, or null.
+  const optionText = (value) => (value === undefined || value === null ? null : String(value));
 
   window.fmnoise = {
     ready,
@@ -413,16 +409,10 @@
     run: async (options = {}) => {
       await ready;
       const { seconds, passes, speed, opl, keys, trace, audio } = options;
-      if (![undefined, null].includes(seconds) && !['number', 'string'].includes(typeof seconds)) {
-        throw new TypeError('fmnoise.run: seconds must be a number or a time ("300ms")');
-      }
+      // The run plan checks every value, with the command line's lines.
       const exitStatus = call(
         'fmnoise_run',
-        seconds === undefined || seconds === null ? '' : String(seconds),
-        optionalNumber(passes, 'passes'),
-        optionalNumber(speed, 'speed'),
-        opl ? String(opl) : '',
-        keys ? String(keys) : '',
+        ...[seconds, passes, speed, opl, keys].map(optionText),
         Boolean(trace),
         Boolean(audio),
       );

@@ -14,9 +14,8 @@ CostTable CostTable::AtSpeed(double speed) {
 }
 
 std::uint64_t SampleAt(std::uint64_t time_ns, std::uint64_t rate_hz) {
-  constexpr unsigned __int128 kNsPerSecond = 1'000'000'000;
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(time_ns) * rate_hz /
-                                    kNsPerSecond);
+                                    static_cast<unsigned __int128>(kNsPerSecond));
 }
 
 }  // namespace machine

@@ -13,6 +13,8 @@
 
 namespace machine {
 
+inline constexpr std::uint64_t kNsPerSecond = 1'000'000'000;  // the clock counts nanoseconds
+
 struct CostTable {
   std::uint64_t settle_pass_ns = 12'000;        // one pass of the FM settle loop
   std::uint64_t port_access_ns = 1'000;         // one IN or OUT

@@ -3,7 +3,7 @@
 // the way. Run by make test:
 //   FMNOISE_SITE=build-web/site FMNOISE_BINARY=build/src/fmnoise node --test tests/web/page.test.mjs
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -122,9 +122,34 @@ describe('the web page', () => {
       assert.deepEqual(wav.subarray(0, kWavHeaderBytes), native.wav.subarray(0, kWavHeaderBytes), label);
       assert.ok(largestSampleDifference(wav, native.wav) <= 1, label);
     }
-    await assert.rejects(page.evaluate(() => window.fmnoise.run({ opl: 'ymf262' })),
-      /opl: 'ymf262' is not an emulator core \(nuked, mame, woody\)/);
     assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a bad option is refused with the command line\'s line, from the table both read', async () => {
+    const { page } = await openPage(chromium.browser, site.url);
+    await page.goto(site.url);
+    const cases = fs.readFileSync(new URL('../bad_options.tsv', import.meta.url), 'utf8')
+      .split('\n').filter((row) => row !== '' && !row.startsWith('#'))
+      .map((row) => row.split('\t'));
+    assert.ok(cases.length > 0);
+    // A number is given as JavaScript writes it: 1e9 is 1000000000.
+    cases.push(['speed', 1e9, '--speed 1000000000: not a speed from 0.001 to 1000']);
+    for (const [name, value, line] of cases) {
+      const label = `${name}: ${JSON.stringify(value)}`;
+      const native = spawnSync(kBinary, ['--headless', `--${name}`, String(value)], { encoding: 'utf8' });
+      assert.equal(native.status, 2, label);
+      assert.equal(native.stderr, `fmnoise: ${line}\n`, label);
+      const refusal = await page.evaluate(async (options) => {
+        try {
+          await window.fmnoise.run(options);
+          return null;
+        } catch (error) {
+          return error.message;
+        }
+      }, { [name]: value });
+      assert.equal(refusal, `fmnoise.run: ${line}`, label);
+    }
     await page.close();
   });
 

@@ -4,300 +4,32 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <limits>
 #include <map>
 #include <sstream>
 
-#include "host/platform/child_process.h"
+#include "host/plan/run_options.h"
 #include "host/platform/messages.h"
-#include "host/platform/pending_file.h"
-#include "host/platform/standard_output.h"
 #include "host/run/exit_status.h"
 #include "host/run/version.h"
-#include "machine/moment.h"
 #include "machine/opl_core.h"
 
 namespace host {
 namespace {
 
-constexpr int kLargestScale = 16;
-constexpr std::uint32_t kLowestRate = 8'000;
-constexpr std::uint32_t kHighestRate = 192'000;
-// The speeds whose costs the virtual clock counts in whole nanoseconds, none of them 0 (the
-// cheapest cost, 1 us for a port access, is 1 ns at the fastest), and whose runs of years fit
-// its 64 bits at the slowest.
-constexpr double kSlowestSpeed = 0.001;
-constexpr double kFastestSpeed = 1000;
-constexpr std::size_t kLargestKeyScript = 10 << 20;      // 10 MiB: far more keys than anyone types
-constexpr std::string_view kRealChipPrefix = "serial:";  // --opl serial:DEVICE
-
-// A command line that cannot be run: the one line that says why, and the exit status.
-struct Refusal {
-  std::string line;
-  int status = kExitUsage;
-};
-
 // What the options took, as written.
 struct Options {
-  std::map<std::string_view, int> front_ends;  // option -> times given
-  bool fullscreen = false;
-  bool mute = false;
-  bool inspector = false;
-  bool quiet = false;
+  std::map<std::string_view, int> front_ends;                   // option -> times given
+  std::map<std::string_view, int> flags;                        // option -> times given
   std::map<std::string_view, std::vector<std::string>> values;  // option -> values given
-
-  std::optional<std::string> Value(std::string_view option) const {
-    const std::vector<std::string>& given = values.at(option);
-    return given.empty() ? std::nullopt : std::optional(given.front());
-  }
 };
-
-std::string JoinNames(const auto& rows, std::string_view separator) {
-  std::string joined;
-  for (const auto& row : rows) {
-    joined += (joined.empty() ? "" : std::string(separator)) + std::string(row);
-  }
-  return joined;
-}
-
-// "a, b and c" (or "a, b or c").
-std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction) {
-  const std::string_view last = names.back();
-  names.pop_back();
-  return names.empty() ? std::string(last)
-                       : fmt::format("{} {} {}", JoinNames(names, ", "), conjunction, last);
-}
-
-template <typename Number>
-Number ParseNumber(std::string_view option, const std::string& text, Number lowest, Number highest,
-                   std::string_view what) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !(value >= lowest) ||
-      !(value <= highest)) {
-    throw Refusal{fmt::format("{} {}: {}", option, Quoted(text), what)};
-  }
-  return value;
-}
-
-machine::Moment ParseSeconds(const std::string& text) {
-  // A bare number is seconds; the key script's "2.5s" and "300ms" are understood too.
-  std::optional<std::uint64_t> ns = machine::ParseDecimalNs(text, machine::kNsPerSecond);
-  if (!ns && !text.starts_with('p') && !text.starts_with('P')) {
-    try {
-      ns = machine::ParseMoment(text).at;
-    } catch (const machine::MomentError&) {
-    }
-  }
-  if (!ns) {
-    throw Refusal{
-        fmt::format("--seconds {}: not a time in seconds (30, 2.5, 300ms)", Quoted(text))};
-  }
-  return machine::Moment::Time(*ns);
-}
-
-// The text of a key script file, of at most kLargestKeyScript bytes.
-std::string ReadKeyScriptFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string script(kLargestKeyScript + 1, '\0');
-  if (file) {
-    file.read(script.data(), static_cast<std::streamsize>(script.size()));
-  }
-  if (!file && !file.eof()) {
-    throw Refusal{fmt::format("--keys @{}: cannot read the key script file", Quoted(path))};
-  }
-  script.resize(static_cast<std::size_t>(file.gcount()));
-  if (script.size() > kLargestKeyScript) {
-    throw Refusal{fmt::format("--keys @{}: a key script holds at most {} MiB", Quoted(path),
-                              kLargestKeyScript >> 20)};
-  }
-  return script;
-}
-
-KeyScript ParseKeys(const std::string& text) {
-  try {
-    return ParseKeyScript(text.starts_with('@') ? ReadKeyScriptFile(text.substr(1)) : text);
-  } catch (const KeyScriptError& e) {
-    throw Refusal{fmt::format("--keys: {}", e.what())};
-  }
-}
-
-// An emulator core, or a real chip behind a serial line.
-void ParseOpl(const std::string& text, RunPlan& plan) {
-  if (text.starts_with(kRealChipPrefix)) {
-    if (text.size() == kRealChipPrefix.size()) {
-      throw Refusal{fmt::format("--opl {}: name the chip's serial line ({}/dev/ttyACM0)",
-                                Quoted(text), kRealChipPrefix)};
-    }
-    plan.real_chip = text.substr(kRealChipPrefix.size());
-    return;
-  }
-  if (const machine::OplCoreType* core = machine::OplCoreByName(text)) {
-    plan.opl = core;
-    return;
-  }
-  std::vector<std::string_view> names;
-  for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
-    names.push_back(type.name);
-  }
-  throw Refusal{fmt::format("--opl {}: not an emulator core ({}) or {}DEVICE", Quoted(text),
-                            JoinNames(names, ", "), kRealChipPrefix)};
-}
-
-// A file that an output will write: its folder must exist, and its name fit that folder's file
-// system.
-std::filesystem::path OutputFile(std::string_view option, const std::string& text,
-                                 const std::string& name) {
-  const std::filesystem::path path(name);
-  if (path.filename().empty()) {
-    throw Refusal{fmt::format("{} {}: names a folder, not a file", option, Quoted(text))};
-  }
-  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
-    throw Refusal{fmt::format("{} {}: the folder {} does not exist", option, Quoted(text),
-                              Quoted(folder.string()))};
-  }
-  if (const std::size_t longest = LongestFileName(folder);
-      path.filename().string().size() > longest) {
-    throw Refusal{fmt::format("{} {}: the file name is longer than the {} bytes its folder takes",
-                              option, Quoted(text), longest)};
-  }
-  return path;
-}
-
-OutputRequest ParseOutput(const OutputType& type, const std::string& text) {
-  OutputRequest request{&type, text, std::nullopt};
-  if (text == kStandardOutputName) {
-    if (!type.streams) {
-      std::vector<std::string_view> streaming;
-      for (const OutputType& other : OutputTypes()) {
-        if (other.streams) {
-          streaming.push_back(other.option);
-        }
-      }
-      throw Refusal{fmt::format("{} -: only {} write to standard output", type.option,
-                                ListNames(streaming, "and"))};
-    }
-    return request;
-  }
-  if (type.target == OutputType::Target::Folder) {
-    return request;
-  }
-  std::string name = text;
-  if (type.target == OutputType::Target::FileAtMoment) {
-    if (const std::size_t at = text.rfind('@'); at != std::string::npos) {
-      name = text.substr(0, at);
-      try {
-        request.when = machine::ParseMoment(text.substr(at + 1));
-      } catch (const machine::MomentError& e) {
-        throw Refusal{fmt::format("{} {}: '{}' {}", type.option, Quoted(text),
-                                  Quoted(text.substr(at + 1)), e.what())};
-      }
-    }
-  }
-  request.path = OutputFile(type.option, text, name);
-  if (type.extension_chooses_format && !type.KnowsExtension(request.path)) {
-    throw Refusal{fmt::format("{} {}: the name must end in {}", type.option, Quoted(text),
-                              ListNames(type.extensions, "or"))};
-  }
-  return request;
-}
-
-// A path that the run will read or write, by the option that names it.
-struct NamedPath {
-  std::string option;  // as a message names it before the path: "--trace ", "--keys @"
-  std::filesystem::path path;
-};
-
-// Whether two paths name one file: the same file by device and inode when both exist (another
-// spelling, a symbolic or a hard link), else the same place once links in the folders are
-// followed.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-    return std::filesystem::equivalent(a, b, error);
-  }
-  const auto place = [](const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
-  };
-  return place(a) == place(b);
-}
-
-// A name that --frames gives its pictures: frame-NNNNNN.png.
-bool IsFrameName(std::string_view name) {
-  constexpr std::string_view kPrefix = "frame-";
-  constexpr std::string_view kSuffix = ".png";
-  constexpr std::size_t kDigits = 6;
-  if (name.size() != kPrefix.size() + kDigits + kSuffix.size() || !name.starts_with(kPrefix) ||
-      !name.ends_with(kSuffix)) {
-    return false;
-  }
-  const std::string_view digits = name.substr(kPrefix.size(), kDigits);
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool IsDevice(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
-}
-
-// No two outputs write one file, and none writes the key script it reads or a file of the
-// --frames folder; a device such as /dev/null takes any number.
-void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
-                       const std::optional<std::filesystem::path>& key_file) {
-  std::vector<NamedPath> files;
-  std::vector<NamedPath> folders;
-  if (key_file) {
-    files.push_back({"--keys @", *key_file});
-  }
-  const OutputRequest* to_standard_output = nullptr;
-  for (const OutputRequest& output : outputs) {
-    if (output.path == kStandardOutputName) {
-      if (to_standard_output != nullptr) {
-        throw Refusal{fmt::format("{} -: standard output is taken by {}", output.type->option,
-                                  to_standard_output->type->option)};
-      }
-      to_standard_output = &output;
-      continue;
-    }
-    const bool folder = output.type->target == OutputType::Target::Folder;
-    (folder ? folders : files).push_back({std::string(output.type->option) + " ", output.path});
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (IsDevice(files[i].path)) {
-      continue;
-    }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (SameFile(files[i].path, files[j].path)) {
-        throw Refusal{fmt::format("{}{}: the same file as {}{}", files[i].option,
-                                  Quoted(files[i].path.string()), files[j].option,
-                                  Quoted(files[j].path.string()))};
-      }
-    }
-    const std::filesystem::path parent =
-        files[i].path.parent_path().empty() ? "." : files[i].path.parent_path();
-    for (const NamedPath& folder : folders) {
-      if (IsFrameName(files[i].path.filename().string()) &&
-          SameFile(parent, folder.path)) {
-        throw Refusal{fmt::format("{}{}: a file that {}{} writes", files[i].option,
-                                  Quoted(files[i].path.string()), folder.option,
-                                  Quoted(folder.path.string()))};
-      }
-    }
-  }
-}
 
 void MakeFolder(const OutputRequest& output) {
   std::error_code error;
   if (!std::filesystem::is_directory(output.path, error) &&
       !std::filesystem::create_directory(output.path, error)) {
-    throw Refusal{fmt::format("{} {}: the folder cannot be made: {}", output.type->option,
-                              Quoted(output.path.string()), error.message())};
+    throw PlanRefusal(fmt::format("{} {}: the folder cannot be made: {}", output.type->option,
+                                  Quoted(output.path.string()), error.message()));
   }
 }
 
@@ -313,10 +45,10 @@ const FrontEnd& ChooseFrontEnd(const Options& options, const RunPlan& plan) {
     }
   }
   if (choices > 1) {
-    throw Refusal{fmt::format("{}: choose one front end", ListNames(names, "and"))};
+    throw PlanRefusal(fmt::format("{}: choose one front end", ListNames(names, "and")));
   }
   if (chosen != nullptr && !chosen->needs.empty() && !chosen->available()) {
-    throw Refusal{fmt::format("{}: {}", chosen->option, chosen->needs)};
+    throw PlanRefusal(fmt::format("{}: {}", chosen->option, chosen->needs));
   }
   for (const FrontEnd& front_end : FrontEnds()) {
     if (chosen == nullptr && front_end.available()) {
@@ -324,71 +56,26 @@ const FrontEnd& ChooseFrontEnd(const Options& options, const RunPlan& plan) {
     }
   }
   if (!chosen->scripted && !plan.keys.keys.empty()) {
-    throw Refusal{"--keys: a key script drives headless runs (add --headless)"};
+    throw PlanRefusal("--keys: a key script drives headless runs (add --headless)");
   }
   return *chosen;
 }
 
+// Every option given, in the table's order, through the run plan's builder.
 RunPlan PlanOf(const Options& options) {
-  for (const auto& [option, given] : options.values) {
-    for (const std::string& value : given) {
-      if (value.empty()) {
-        throw Refusal{fmt::format("{} '': an empty value", option)};
+  PlanBuilder builder;
+  for (const RunOption& option : RunOptions()) {
+    if (option.shape == RunOption::Shape::Flag) {
+      if (options.flags.at(option.name) > 0) {
+        builder.Take(option.name, "");
       }
+      continue;
+    }
+    for (const std::string& value : options.values.at(option.name)) {
+      builder.Take(option.name, value);
     }
   }
-  RunPlan plan;
-  std::optional<std::filesystem::path> key_file;
-  if (const auto keys = options.Value("--keys")) {
-    plan.keys = ParseKeys(*keys);
-    if (keys->starts_with('@')) {
-      key_file = keys->substr(1);
-    }
-  }
-  if (const auto seconds = options.Value("--seconds")) {
-    plan.stops.push_back(ParseSeconds(*seconds));
-  }
-  if (const auto passes = options.Value("--passes")) {
-    plan.stops.push_back(machine::Moment::Pass(ParseNumber<std::uint64_t>(
-        "--passes", *passes, 1, std::numeric_limits<std::uint64_t>::max(),
-        "not a pass number of 1 or more")));
-  }
-  if (const auto speed = options.Value("--speed")) {
-    plan.speed =
-        ParseNumber<double>("--speed", *speed, kSlowestSpeed, kFastestSpeed,
-                            fmt::format("not a speed from {} to {}", kSlowestSpeed, kFastestSpeed));
-  }
-  if (const auto opl = options.Value("--opl")) {
-    ParseOpl(*opl, plan);
-  }
-  if (const auto rate = options.Value("--rate")) {
-    plan.rate = ParseNumber<std::uint32_t>(
-        "--rate", *rate, kLowestRate, kHighestRate,
-        fmt::format("not a sample rate from {} to {} Hz", kLowestRate, kHighestRate));
-  }
-  if (const auto scale = options.Value("--scale")) {
-    plan.scale = ParseNumber<int>("--scale", *scale, 1, kLargestScale,
-                                  fmt::format("not a whole number from 1 to {}", kLargestScale));
-    plan.window_scale = plan.scale;
-  }
-  for (const OutputType& type : OutputTypes()) {
-    for (const std::string& text : options.values.at(type.option)) {
-      plan.outputs.push_back(ParseOutput(type, text));
-    }
-  }
-  RefuseSharedFiles(plan.outputs, key_file);
-  for (const OutputRequest& output : plan.outputs) {
-    if (!output.type->needs_program.empty() && !ProgramOnPath(output.type->needs_program)) {
-      throw Refusal{fmt::format("{} needs the {} program, which is not installed",
-                                output.type->option, output.type->needs_program),
-                    kExitFailure};
-    }
-  }
-  plan.mute = options.mute;
-  plan.quiet = options.quiet;
-  plan.inspector = options.inspector;
-  plan.fullscreen = options.fullscreen;
-  return plan;
+  return builder.Finish();
 }
 
 // The help text after the options: what the placeholders take, the keys, the statuses.
@@ -475,64 +162,25 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error) {
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CLI::App app{"A demonstration of the YM3812 (OPL2) FM chip on an emulated PC.", "fmnoise"};
   Options options;
-  constexpr const char* kShown = "Front ends";
-  constexpr const char* kTiming = "Timing and keys";
-  constexpr const char* kPc = "The emulated PC";
   for (const FrontEnd& front_end : FrontEnds()) {
     app.add_flag(std::string(front_end.option), options.front_ends[front_end.option],
                  std::string(front_end.description))
-        ->group(kShown);
+        ->group("Front ends");
   }
-  app.add_flag("--fullscreen", options.fullscreen, "Start the window full screen")->group(kShown);
-  app.add_flag("--mute", options.mute, "No sound from the audio device; recordings still work")
-      ->group(kShown);
-  app.add_flag("--quiet", options.quiet,
-               "No progress line on standard error while a headless run renders")
-      ->group(kShown);
-  // An option with one value; a second of it is refused.
-  const auto value = [&](std::string_view option, std::string_view placeholder,
-                         const std::string& description, std::string_view section) {
-    return app.add_option(std::string(option), options.values[option], description)
-        ->type_name(std::string(placeholder))
-        ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
-        ->group(std::string(section));
-  };
-  value("--seconds", "SECONDS", "Press Esc at this virtual time (seconds)", kTiming);
-  value("--passes", "N", "Press Esc before this main-loop pass reads its key", kTiming);
-  value("--keys", "SCRIPT", "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE (headless)",
-        kTiming);
-  value("--speed", "X",
-        fmt::format("Run the emulated PC this many times faster, {} to {} (default 1)",
-                    kSlowestSpeed, kFastestSpeed),
-        kPc);
-  std::vector<std::string_view> core_names;
-  for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
-    core_names.push_back(type.name);
-  }
-  value("--opl", "CORE",
-        fmt::format("FM emulator core: {} (default {}), or {}DEVICE for a real chip",
-                    JoinNames(core_names, ", "), machine::DefaultOplCore().name, kRealChipPrefix),
-        kPc);
-  value("--rate", "HZ", fmt::format("Host audio sample rate in Hz (default {})", kDefaultRate),
-        kPc);
-  for (const OutputType& type : OutputTypes()) {
-    if (type.target == OutputType::Target::FileAtMoment) {
-      app.add_option(std::string(type.option), options.values[type.option],
-                     std::string(type.records))
-          ->type_name(std::string(type.placeholder()))
-          ->group(std::string(type.section));
+  for (const RunOption& option : RunOptions()) {
+    CLI::Option* added = nullptr;
+    if (option.shape == RunOption::Shape::Flag) {
+      added = app.add_flag(std::string(option.name), options.flags[option.name], option.help);
     } else {
-      value(type.option, type.placeholder(), std::string(type.records), type.section);
+      added = app.add_option(std::string(option.name), options.values[option.name], option.help)
+                  ->type_name(std::string(option.placeholder));
+      if (option.shape == RunOption::Shape::Value) {
+        // One value; a second of it is refused.
+        added->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+      }
     }
+    added->group(std::string(option.section));
   }
-  app.add_flag("--inspector", options.inspector,
-               "Picture files show the FM chip's inspector panel beside the screen")
-      ->group("The chip inspector");
-  value("--scale", "N",
-        fmt::format("Picture files on a canvas of N x 320x240 (default {}: 1280x960)",
-                    kDefaultFileScale),
-        "Pictures");
   app.set_version_flag("-V,--version", std::string(kVersionText));
   app.footer(HelpFooter());
 
@@ -555,9 +203,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
         MakeFolder(output);  // last: nothing fails after it
       }
     }
-  } catch (const Refusal& refusal) {
-    line.exit_status = refusal.status;
-    line.message = refusal.line;
+  } catch (const PlanRefusal& refusal) {
+    line.exit_status = refusal.status();
+    line.message = refusal.what();
   }
   return line;
 }

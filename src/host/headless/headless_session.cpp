@@ -20,14 +20,14 @@ namespace host {
 
 int RunHeadless(const RunPlan& plan) {
   PowerSwitchOnSignals signals;
-  const std::vector<machine::Moment> stops = ScriptedRunStops(plan.keys, plan.stops);
+  const std::vector<Moment> stops = ScriptedRunStops(plan.keys, plan.stops);
   ScriptedKeyboard typist(plan.keys, stops);
   // A real chip plays in real time: its run is paced by the wall clock. Otherwise the run goes
   // as fast as it can, its progress shown on a terminal.
   const auto chip = plan.real_chip ? std::make_unique<RealChip>(*plan.real_chip) : nullptr;
   WallSchedule wall;
   std::optional<std::uint64_t> total_ns;
-  for (const machine::Moment& stop : stops) {
+  for (const Moment& stop : stops) {
     if (!stop.is_pass() && (!total_ns || stop.at < *total_ns)) {
       total_ns = stop.at;
     }

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "host/inspector/chip_fields.h"
-#include "machine/moment.h"
+#include "host/moment/moment.h"
 #include "machine/opl2.h"
 
 namespace host::inspector {
@@ -24,7 +24,7 @@ std::string Multiple(const OperatorFields& op) {
 }
 
 std::string Time(std::uint64_t time_ns) {
-  return machine::FormatMoment(machine::Moment::Time(time_ns));
+  return FormatMoment(Moment::Time(time_ns));
 }
 
 }  // namespace

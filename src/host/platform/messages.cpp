@@ -71,6 +71,19 @@ std::string Quoted(std::string_view text) {
   return std::string(text.substr(0, kLongestQuote)) + "...";
 }
 
+std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction) {
+  if (names.empty()) {
+    return {};
+  }
+  const std::string_view last = names.back();
+  names.pop_back();
+  std::string listed;
+  for (const std::string_view name : names) {
+    listed += fmt::format("{}{}", listed.empty() ? "" : ", ", name);
+  }
+  return listed.empty() ? std::string(last) : fmt::format("{} {} {}", listed, conjunction, last);
+}
+
 void Say(std::string_view line) {
   // Standard error that cannot be written has nobody to tell: its failure is not thrown.
   const std::string said = "fmnoise: " + Printable(line) + "\n";

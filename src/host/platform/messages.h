@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -16,6 +17,8 @@ inline constexpr std::size_t kLongestQuote = 200;  // bytes of the user's text a
 void Say(std::string_view line);
 // The text as a message quotes it: at most kLongestQuote bytes, longer ones cut with "...".
 std::string Quoted(std::string_view text);
+// Names as a line lists them: "a, b and c" (conjunction "and"), or "a, b or c".
+std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction);
 // The line with control characters and bytes that are not UTF-8 shown as \xHH.
 std::string Printable(std::string_view line);
 

@@ -12,7 +12,7 @@ constexpr std::size_t kSoundKept = 16384;
 
 }  // namespace
 
-InspectRecorder::InspectRecorder(std::filesystem::path path, std::optional<machine::Moment> when,
+InspectRecorder::InspectRecorder(std::filesystem::path path, std::optional<Moment> when,
                                  const RecorderContext& context)
     : path_(std::move(path)),
       when_(when),
@@ -41,7 +41,7 @@ void InspectRecorder::WriteWhenHeard(bool run_over) {
   }
   const inspector::SoundLevel level =
       sound_.LevelOf(end, sound_.SamplesIn(inspector::kScopeSpanMs));
-  const std::string moment = when_ ? machine::FormatMoment(*when_) : "final key wait";
+  const std::string moment = when_ ? FormatMoment(*when_) : "final key wait";
   const std::unique_ptr<ByteSink> sink = open_(path_);
   sink->Write(inspector::InspectText(moment, captured_ns_, *captured_, level));
   error_ = CommitFile(*sink, path_);

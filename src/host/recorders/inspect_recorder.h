@@ -11,9 +11,9 @@
 
 #include "host/inspector/register_activity.h"
 #include "host/inspector/sound_window.h"
+#include "host/moment/moment.h"
 #include "host/recorders/recorder.h"
 #include "machine/frame.h"
-#include "machine/moment.h"
 #include "machine/operation_observer.h"
 
 namespace host {
@@ -24,7 +24,7 @@ class InspectRecorder final : public Recorder,
                               public machine::FrameObserver,
                               public machine::OperationObserver {
  public:
-  InspectRecorder(std::filesystem::path path, std::optional<machine::Moment> when,
+  InspectRecorder(std::filesystem::path path, std::optional<Moment> when,
                   const RecorderContext& context);
 
   void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override;
@@ -41,7 +41,7 @@ class InspectRecorder final : public Recorder,
   void WriteWhenHeard(bool run_over);
 
   std::filesystem::path path_;
-  std::optional<machine::Moment> when_;  // none: the final key wait
+  std::optional<Moment> when_;  // none: the final key wait
   const SinkOpener& open_;
   inspector::RegisterActivity activity_;
   inspector::SoundWindow sound_;

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "host/moment/moment.h"
 #include "machine/bios_keys.h"
-#include "machine/moment.h"
 
 namespace host {
 
@@ -43,15 +43,14 @@ void KeyRecorder::KeyPolled(std::uint64_t, std::uint64_t polls, std::string_view
     return;
   }
   if (const auto item = KeyItem(key_text)) {
-    file_->Write(
-        fmt::format("{}:{}\n", machine::FormatMoment(machine::Moment::Pass(polls)), *item));
+    file_->Write(fmt::format("{}:{}\n", FormatMoment(Moment::Pass(polls)), *item));
   }
 }
 
 void KeyRecorder::KeyWaited(std::uint64_t time_ns, std::uint8_t character) {
   const std::string text(1, static_cast<char>(character));
-  file_->Write(fmt::format("{}:{}\n", machine::FormatMoment(machine::Moment::Time(time_ns)),
-                           KeyItem(text).value_or("Enter")));
+  file_->Write(
+      fmt::format("{}:{}\n", FormatMoment(Moment::Time(time_ns)), KeyItem(text).value_or("Enter")));
 }
 
 std::optional<std::string> KeyRecorder::Finish(std::uint64_t) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #ifdef FMNOISE_COMPRESSED_AUDIO
 #include "host/recorders/audio_file_recorder.h"
@@ -101,7 +102,8 @@ using Target = OutputType::Target;
 
 // In the order of the help text; a run's recordings are completed in this order too.
 const std::vector<OutputType> kOutputTypes = {
-    {.option = "--audio",
+    {.kind = OutputKind::Audio,
+     .option = "--audio",
      .target = Target::File,
      .section = "Recordings",
      .records = "Record the sound to FILE: .wav, .flac or .ogg (- streams WAV to standard output)",
@@ -110,7 +112,8 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = true,
      .needs_program = "",
      .make = MakeAudio},
-    {.option = "--vgm",
+    {.kind = OutputKind::Vgm,
+     .option = "--vgm",
      .target = Target::File,
      .section = "Recordings",
      .records = "Record every FM register write to FILE as VGM (- for standard output)",
@@ -119,7 +122,8 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = true,
      .needs_program = "",
      .make = MakeVgm},
-    {.option = "--dro",
+    {.kind = OutputKind::Dro,
+     .option = "--dro",
      .target = Target::File,
      .section = "Recordings",
      .records = "Record the FM register writes to FILE as DOSBox DRO (- for standard output)",
@@ -128,7 +132,8 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = true,
      .needs_program = "",
      .make = MakeFileWriter<DroWriter, machine::FmWriteObserver, true>},
-    {.option = "--trace",
+    {.kind = OutputKind::Trace,
+     .option = "--trace",
      .target = Target::File,
      .section = "Recordings",
      .records = "Write the machine trace to FILE (- for standard output)",
@@ -137,7 +142,8 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = true,
      .needs_program = "",
      .make = MakeFileWriter<TraceWriter, machine::OperationObserver, false>},
-    {.option = "--record-keys",
+    {.kind = OutputKind::RecordKeys,
+     .option = "--record-keys",
      .target = Target::File,
      .section = "Recordings",
      .records = "Write the run's keys to FILE as a key script that --keys @FILE replays",
@@ -146,7 +152,8 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = false,
      .needs_program = "",
      .make = MakeFileWriter<KeyRecorder, machine::OperationObserver, false>},
-    {.option = "--screenshot",
+    {.kind = OutputKind::Screenshot,
+     .option = "--screenshot",
      .target = Target::FileAtMoment,
      .section = "Pictures",
      .records = "PNG of the screen at FILE@WHEN (2.5s, p120), or at the final key wait",
@@ -155,7 +162,8 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = false,
      .needs_program = "",
      .make = MakeScreenshot},
-    {.option = "--inspect",
+    {.kind = OutputKind::Inspect,
+     .option = "--inspect",
      .target = Target::FileAtMoment,
      .section = "The chip inspector",
      .records = "The FM chip's registers, voices and operators as text at FILE@WHEN, or at the end",
@@ -164,7 +172,8 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = false,
      .needs_program = "",
      .make = MakeInspection},
-    {.option = "--spectrogram",
+    {.kind = OutputKind::Spectrogram,
+     .option = "--spectrogram",
      .target = Target::File,
      .section = "The chip inspector",
      .records = "The whole run's sound as a spectrogram PNG, impacts and keys marked",
@@ -173,7 +182,8 @@ const std::vector<OutputType> kOutputTypes = {
      .streams = false,
      .needs_program = "",
      .make = MakeSpectrogram},
-    {.option = "--frames",
+    {.kind = OutputKind::Frames,
+     .option = "--frames",
      .target = Target::Folder,
      .section = "Pictures",
      .records = "Every frame as DIR/frame-000000.png",
@@ -183,7 +193,8 @@ const std::vector<OutputType> kOutputTypes = {
      .needs_program = "",
      .make = MakeFrames},
 #ifdef FMNOISE_VIDEO
-    {.option = "--video",
+    {.kind = OutputKind::Video,
+     .option = "--video",
      .target = Target::File,
      .section = "Recordings",
      .records = "Record picture and sound to FILE (MP4, needs ffmpeg)",
@@ -220,13 +231,13 @@ std::span<const OutputType> OutputTypes() {
   return kOutputTypes;
 }
 
-const OutputType* OutputByOption(std::string_view option) {
+const OutputType& OutputOf(OutputKind kind) {
   for (const OutputType& type : kOutputTypes) {
-    if (type.option == option) {
-      return &type;
+    if (type.kind == kind) {
+      return type;
     }
   }
-  return nullptr;
+  throw std::logic_error("an output that this build does not have");
 }
 
 }  // namespace host

@@ -9,12 +9,26 @@
 #include <string_view>
 #include <vector>
 
+#include "host/moment/moment.h"
 #include "host/recorders/recorder.h"
-#include "machine/moment.h"
 
 namespace host {
 
 struct OutputRequest;
+
+// Each kind of output, as the code names it (the hotkeys' recordings, the page's run).
+enum class OutputKind {
+  Audio,
+  Vgm,
+  Dro,
+  Trace,
+  RecordKeys,
+  Screenshot,
+  Inspect,
+  Spectrogram,
+  Frames,
+  Video
+};
 
 struct OutputType {
   enum class Target {
@@ -22,6 +36,7 @@ struct OutputType {
     FileAtMoment,  // FILE or FILE@WHEN, any number of them
     Folder,        // DIR, a file a frame
   };
+  OutputKind kind;
   std::string_view option;  // "--vgm"
   Target target;
   std::string_view section;  // its part of --help
@@ -41,13 +56,13 @@ struct OutputType {
 
 struct OutputRequest {
   const OutputType* type;
-  std::filesystem::path path;           // a file, or the folder of --frames
-  std::optional<machine::Moment> when;  // a screenshot's or an inspection's moment; none: the
-                                        // final key wait
+  std::filesystem::path path;  // a file, or the folder of --frames
+  std::optional<Moment> when;  // a screenshot's or an inspection's moment; none: the
+                               // final key wait
 };
 
 std::span<const OutputType> OutputTypes();
-// The output of that option ("--vgm"), or nothing.
-const OutputType* OutputByOption(std::string_view option);
+// The output of that kind; every build has all but Video.
+const OutputType& OutputOf(OutputKind kind);
 
 }  // namespace host

@@ -7,8 +7,7 @@
 
 namespace host {
 
-ScreenshotRecorder::ScreenshotRecorder(std::filesystem::path path,
-                                       std::optional<machine::Moment> when,
+ScreenshotRecorder::ScreenshotRecorder(std::filesystem::path path, std::optional<Moment> when,
                                        const RecorderContext& context)
     : path_(std::move(path)), when_(when), open_(context.open), canvas_(context) {
   context.taps.Listen(static_cast<machine::FrameObserver&>(*this));

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "host/moment/moment.h"
 #include "host/recorders/file_canvas.h"
 #include "host/recorders/recorder.h"
 #include "machine/frame.h"
-#include "machine/moment.h"
 #include "machine/operation_observer.h"
 
 namespace host {
@@ -19,7 +19,7 @@ class ScreenshotRecorder final : public Recorder,
                                  public machine::FrameObserver,
                                  public machine::OperationObserver {
  public:
-  ScreenshotRecorder(std::filesystem::path path, std::optional<machine::Moment> when,
+  ScreenshotRecorder(std::filesystem::path path, std::optional<Moment> when,
                      const RecorderContext& context);
 
   void FrameStarted(const machine::Frame& frame) override;
@@ -31,7 +31,7 @@ class ScreenshotRecorder final : public Recorder,
   void Save(const machine::Frame& frame, std::uint64_t now_ns);
 
   std::filesystem::path path_;
-  std::optional<machine::Moment> when_;  // none: the final key wait
+  std::optional<Moment> when_;  // none: the final key wait
   const SinkOpener& open_;
   FileCanvas canvas_;
   bool taken_ = false;

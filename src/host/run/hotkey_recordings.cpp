@@ -9,16 +9,16 @@ namespace host {
 HotkeyRecordings::HotkeyRecordings(Session& session, RecordingName name_for)
     : session_(session), name_for_(std::move(name_for)) {
   for (const HotkeyOutput& output : kHotkeyOutputs) {
-    toggled_.push_back(std::make_unique<Toggled>(*OutputByOption(output.option), output.starting));
+    toggled_.push_back(std::make_unique<Toggled>(OutputOf(output.kind), output.starting));
   }
   session.Listen(static_cast<machine::FrameObserver&>(*this));
   session.Listen(static_cast<machine::FmWriteObserver&>(*this));
   session.Listen(static_cast<HostAudioSink&>(*this));
 }
 
-void HotkeyRecordings::Toggle(std::string_view option) {
+void HotkeyRecordings::Toggle(OutputKind kind) {
   for (const auto& t : toggled_) {
-    if (t->type.option == option) {
+    if (t->type.kind == kind) {
       t->requested = true;
     }
   }

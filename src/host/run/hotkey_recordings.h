@@ -25,14 +25,14 @@ using RecordingName = std::function<std::filesystem::path(std::string_view exten
 
 // One output that a hotkey toggles, and what it says when it starts.
 struct HotkeyOutput {
-  std::string_view option;    // the output's option in the outputs table
+  OutputKind kind;            // its row of the outputs table
   std::string_view starting;  // "recording the sound to"
 };
 
 // The outputs that the front ends' hotkeys toggle.
 inline constexpr HotkeyOutput kHotkeyOutputs[] = {
-    {"--audio", "recording the sound to"},
-    {"--vgm", "capturing the register writes to"},
+    {OutputKind::Audio, "recording the sound to"},
+    {OutputKind::Vgm, "capturing the register writes to"},
 };
 
 class HotkeyRecordings final : public machine::FrameObserver,
@@ -41,8 +41,8 @@ class HotkeyRecordings final : public machine::FrameObserver,
  public:
   HotkeyRecordings(Session& session, RecordingName name_for);
 
-  // From the window's thread: starts or stops the recording of that option.
-  void Toggle(std::string_view option);
+  // From the window's thread: starts or stops the recording of that output.
+  void Toggle(OutputKind kind);
 
   void FrameStarted(const machine::Frame& frame) override;
   void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override;

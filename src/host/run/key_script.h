@@ -1,22 +1,16 @@
 // Key scripts: the keys of a run, each typed at a moment, a pass's key read or a virtual time.
-//
-//   p12:K,2.5s:Enter,300ms:x,p40:Esc
-//
-// Items are separated by commas or line breaks. WHEN is a moment (machine/moment.h). KEY is one
-// printable character, case kept, or a key name, case-insensitive (see bios_keys.h).
+// The run plan reads them from their text (host/plan/key_script_syntax.h).
 #pragma once
 
-#include <stdexcept>
-#include <string_view>
 #include <vector>
 
+#include "host/moment/moment.h"
 #include "machine/keyboard.h"
-#include "machine/moment.h"
 
 namespace host {
 
 struct ScriptedKey {
-  machine::Moment when;
+  Moment when;
   machine::BiosKey key;
 };
 
@@ -25,12 +19,5 @@ struct KeyScript {
   // Whether a key of the script ends the demonstration (X or Esc).
   bool HasExitKey() const;
 };
-
-// What is wrong with a script, naming the item: "item 2 'p5:Foo': unknown key 'Foo'".
-class KeyScriptError : public std::invalid_argument {
-  using std::invalid_argument::invalid_argument;
-};
-
-KeyScript ParseKeyScript(std::string_view text);
 
 }  // namespace host

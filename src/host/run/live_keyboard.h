@@ -14,7 +14,7 @@ namespace host {
 
 class LiveKeyboard final : public machine::KeySource {
  public:
-  explicit LiveKeyboard(std::vector<machine::Moment> stops) : stop_(std::move(stops)) {}
+  explicit LiveKeyboard(std::vector<Moment> stops) : stop_(std::move(stops)) {}
 
   // From the front end's thread.
   void Type(machine::BiosKey key);

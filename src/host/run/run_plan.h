@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "host/moment/moment.h"
 #include "host/picture/picture.h"
 #include "host/recorders/outputs.h"
 #include "host/run/key_script.h"
-#include "machine/moment.h"
 #include "machine/opl_core.h"
 
 namespace host {
@@ -27,7 +27,7 @@ struct RunPlan {
   // Its keys: a script types them in a headless run, a person in the others. Esc is pressed at
   // the first of the stop moments that comes (--seconds, --passes).
   KeyScript keys;
-  std::vector<machine::Moment> stops;
+  std::vector<Moment> stops;
   // What it records, in the outputs table's order.
   std::vector<OutputRequest> outputs;
   std::uint32_t rate = kDefaultRate;  // the host audio rate

@@ -6,15 +6,14 @@
 
 namespace host {
 
-std::vector<machine::Moment> ScriptedRunStops(const KeyScript& script,
-                                              std::vector<machine::Moment> stops) {
+std::vector<Moment> ScriptedRunStops(const KeyScript& script, std::vector<Moment> stops) {
   if (stops.empty() && !script.HasExitKey()) {
-    stops.push_back(machine::Moment::Time(kDefaultRunNs));
+    stops.push_back(Moment::Time(kDefaultRunNs));
   }
   return stops;
 }
 
-ScriptedKeyboard::ScriptedKeyboard(const KeyScript& script, std::vector<machine::Moment> stops)
+ScriptedKeyboard::ScriptedKeyboard(const KeyScript& script, std::vector<Moment> stops)
     : stop_(std::move(stops)) {
   for (const ScriptedKey& k : script.keys) {
     (k.when.is_pass() ? by_pass_ : timed_).push_back(k);

@@ -23,12 +23,11 @@ namespace host {
 inline constexpr std::uint64_t kDefaultRunNs = 10'000'000'000;
 
 // The stop moments of such a run: the plan's, or the default's.
-std::vector<machine::Moment> ScriptedRunStops(const KeyScript& script,
-                                              std::vector<machine::Moment> stops);
+std::vector<Moment> ScriptedRunStops(const KeyScript& script, std::vector<Moment> stops);
 
 class ScriptedKeyboard final : public machine::KeySource {
  public:
-  ScriptedKeyboard(const KeyScript& script, std::vector<machine::Moment> stops);
+  ScriptedKeyboard(const KeyScript& script, std::vector<Moment> stops);
 
   void DeliverKeys(machine::Keyboard& keyboard, const machine::KeyLook& look) override;
   std::uint64_t IdleUntil(std::uint64_t now_ns) override;

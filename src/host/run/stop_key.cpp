@@ -7,7 +7,7 @@
 namespace host {
 
 void StopKey::Press(machine::Keyboard& keyboard, const machine::KeyLook& look) {
-  const bool due = std::any_of(stops_.begin(), stops_.end(), [&look](const machine::Moment& m) {
+  const bool due = std::any_of(stops_.begin(), stops_.end(), [&look](const Moment& m) {
     return m.at <= (m.is_pass() ? look.polls : look.now_ns);
   });
   if (!typed_ && due) {
@@ -17,7 +17,7 @@ void StopKey::Press(machine::Keyboard& keyboard, const machine::KeyLook& look) {
 
 std::optional<std::uint64_t> StopKey::next_time_ns() const {
   std::optional<std::uint64_t> next;
-  for (const machine::Moment& m : stops_) {
+  for (const Moment& m : stops_) {
     if (!typed_ && !m.is_pass() && (!next || m.at < *next)) {
       next = m.at;
     }

@@ -7,14 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include "host/moment/moment.h"
 #include "machine/host_link.h"
-#include "machine/moment.h"
 
 namespace host {
 
 class StopKey {
  public:
-  explicit StopKey(std::vector<machine::Moment> stops) : stops_(std::move(stops)) {}
+  explicit StopKey(std::vector<Moment> stops) : stops_(std::move(stops)) {}
 
   // Types Esc when a stop is due by this look and it has not gone in yet.
   void Press(machine::Keyboard& keyboard, const machine::KeyLook& look);
@@ -22,7 +22,7 @@ class StopKey {
   std::optional<std::uint64_t> next_time_ns() const;
 
  private:
-  std::vector<machine::Moment> stops_;
+  std::vector<Moment> stops_;
   bool typed_ = false;
 };
 

@@ -2,8 +2,8 @@
 // play and what the person does to it, and the live run's state.
 #include <emscripten.h>
 
-#include <cmath>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,11 +20,6 @@ namespace {
 std::optional<host::PageRunResult> run_result;
 std::string run_error;
 std::unique_ptr<host::PagePlay> play;
-
-// A number the page leaves out comes as NaN.
-std::optional<double> Given(double number) {
-  return std::isnan(number) ? std::nullopt : std::optional<double>(number);
-}
 
 // What a key press is to the page.
 enum KeyMeaning : int {
@@ -43,13 +38,21 @@ const std::string& RunOutput(int which) {
 extern "C" {
 
 // A headless run: the exit status, or -1 when the options are wrong (fmnoise_run_error says why).
-EMSCRIPTEN_KEEPALIVE int fmnoise_run(const char* seconds, double passes, double speed,
+// Each option comes as its text, in the order of host::PageRunOptionNames(), or null when the
+// page leaves it out.
+EMSCRIPTEN_KEEPALIVE int fmnoise_run(const char* seconds, const char* passes, const char* speed,
                                      const char* opl, const char* keys, int trace, int audio) {
   run_result.reset();
   run_error.clear();
   try {
-    run_result =
-        host::RunInPage({seconds, Given(passes), Given(speed), opl, keys, trace != 0, audio != 0});
+    host::PageRunOptions options{{}, trace != 0, audio != 0};
+    const char* given[] = {seconds, passes, speed, opl, keys};
+    for (std::size_t i = 0; i < std::size(given); ++i) {
+      if (given[i] != nullptr) {
+        options.given.emplace_back(host::PageRunOptionNames().at(i), given[i]);
+      }
+    }
+    run_result = host::RunInPage(options);
     return run_result->status;
   } catch (const std::exception& e) {
     run_error = e.what();
@@ -113,9 +116,10 @@ EMSCRIPTEN_KEEPALIVE void fmnoise_screenshot() {
     play->SaveScreenshot();
   }
 }
-EMSCRIPTEN_KEEPALIVE void fmnoise_toggle_recording(const char* option) {
+// The output by its host::OutputKind.
+EMSCRIPTEN_KEEPALIVE void fmnoise_toggle_recording(int output) {
   if (play) {
-    play->ToggleRecording(option);
+    play->ToggleRecording(static_cast<host::OutputKind>(output));
   }
 }
 EMSCRIPTEN_KEEPALIVE void fmnoise_set_paused(int paused) {

@@ -46,7 +46,7 @@ std::unique_ptr<ByteSink> OpenDownload(const std::filesystem::path& path) {
 RunPlan PlanFor(const machine::OplCoreType& opl) {
   RunPlan plan;
   plan.opl = &opl;
-  plan.outputs.push_back({OutputByOption("--record-keys"), kKeysFile, {}});
+  plan.outputs.push_back({&OutputOf(OutputKind::RecordKeys), kKeysFile, {}});
   return plan;
 }
 
@@ -85,7 +85,7 @@ int PagePlay::Run() {
 
 void PagePlay::SaveScreenshot() {
   const std::filesystem::path name =
-      NextDownloadName(OutputByOption("--screenshot")->extensions.front());
+      NextDownloadName(OutputOf(OutputKind::Screenshot).extensions.front());
   if (const auto error =
           WritePictureFile(ScaleToCanvas(picture_, plan_.scale), name, OpenDownload)) {
     fmt::print(stderr, "fmnoise: {}\n", *error);

@@ -36,8 +36,8 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   void Type(machine::BiosKey key) { keyboard_.Type(key); }
   // The picture shown now, on the file canvas, as a download.
   void SaveScreenshot();
-  // Starts or stops the recording of that output ("--audio", "--vgm").
-  void ToggleRecording(std::string_view option) { hotkeys_.Toggle(option); }
+  // Starts or stops the recording of that output (OutputKind::Audio, OutputKind::Vgm).
+  void ToggleRecording(OutputKind output) { hotkeys_.Toggle(output); }
   void SetPaused(bool paused) { paused_ = paused; }
   // The person left: the PC is switched off at its next operation.
   void SwitchOff();

@@ -2,15 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
+#include <algorithm>
 
+#include "host/platform/messages.h"
 #include "host/recorders/outputs.h"
-#include "host/run/run_plan.h"
 #include "host/run/scripted_keyboard.h"
 #include "host/run/session.h"
 #include "host/run/text_screen_dump.h"
 #include "host/web/memory_sink.h"
-#include "machine/moment.h"
 
 namespace host {
 namespace {
@@ -19,65 +18,33 @@ namespace {
 const std::filesystem::path kTraceFile = "run.trace";
 const std::filesystem::path kAudioFile = "run.wav";
 
-machine::Moment SecondsOf(const std::string& text) {
-  // A bare number is seconds, as on the command line; "2.5s" and "300ms" are understood too.
-  std::optional<std::uint64_t> ns = machine::ParseDecimalNs(text, machine::kNsPerSecond);
-  if (!ns) {
-    try {
-      const machine::Moment moment = machine::ParseMoment(text);
-      if (!moment.is_pass()) {
-        ns = moment.at;
-      }
-    } catch (const machine::MomentError&) {
-    }
-  }
-  if (!ns) {
-    throw PageRunError(
-        fmt::format("seconds: '{}' is not a time in seconds (30, 2.5, 300ms)", text));
-  }
-  return machine::Moment::Time(*ns);
-}
-
 RunPlan PlanOf(const PageRunOptions& options) {
-  RunPlan plan;
-  if (!options.seconds.empty()) {
-    plan.stops.push_back(SecondsOf(options.seconds));
-  }
-  if (options.passes) {
-    const double passes = *options.passes;
-    // Doubles are exact integers up to 2^53, far past any run.
-    if (!(passes >= 1 && passes <= 9007199254740992.0 && std::floor(passes) == passes)) {
-      throw PageRunError(fmt::format("passes: {} is not a pass number (1 or more)", passes));
+  const std::vector<std::string>& known = PageRunOptionNames();
+  for (const auto& [name, value] : options.given) {
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      throw PlanRefusal(
+          fmt::format("{}: not an option of run() ({})", Quoted(name), fmt::join(known, ", ")));
     }
-    plan.stops.push_back(machine::Moment::Pass(static_cast<std::uint64_t>(passes)));
   }
-  if (options.speed) {
-    if (!(*options.speed > 0 && std::isfinite(*options.speed))) {
-      throw PageRunError(fmt::format("speed: {} is not a speed (more than 0)", *options.speed));
-    }
-    plan.speed = *options.speed;
-  }
-  if (!options.opl.empty()) {
-    plan.opl = machine::OplCoreByName(options.opl);
-    if (plan.opl == nullptr) {
-      std::string names;
-      for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
-        names += names.empty() ? "" : ", ";
-        names += type.name;
+  PlanBuilder builder;
+  // In the options table's order, as the command line takes them.
+  for (const RunOption& option : RunOptions()) {
+    for (const auto& [name, value] : options.given) {
+      if ("--" + name == option.name) {
+        builder.Take(option.name, value);
       }
-      throw PageRunError(fmt::format("opl: '{}' is not an emulator core ({})", options.opl, names));
     }
   }
-  try {
-    plan.keys = ParseKeyScript(options.keys);
-  } catch (const KeyScriptError& e) {
-    throw PageRunError(fmt::format("keys: {}", e.what()));
+  RunPlan plan = builder.Finish();
+  if (plan.real_chip) {
+    throw PlanRefusal(fmt::format("--opl {}{}: the page has no serial line", kRealChipPrefix,
+                                  Quoted(plan.real_chip->string())));
   }
   if (options.audio) {
-    plan.outputs.push_back({OutputByOption("--audio"), kAudioFile, {}});
+    plan.outputs.push_back({&OutputOf(OutputKind::Audio), kAudioFile, {}});
   }
   if (options.trace) {
-    plan.outputs.push_back({OutputByOption("--trace"), kTraceFile, {}});
+    plan.outputs.push_back({&OutputOf(OutputKind::Trace), kTraceFile, {}});
   }
   return plan;
 }
@@ -88,6 +55,11 @@ std::string FileOrEmpty(const MemoryFiles& files, const std::filesystem::path& p
 }
 
 }  // namespace
+
+const std::vector<std::string>& PageRunOptionNames() {
+  static const std::vector<std::string> names = {"seconds", "passes", "speed", "opl", "keys"};
+  return names;
+}
 
 PageRunResult RunInPage(const PageRunOptions& options) {
   const RunPlan plan = PlanOf(options);

@@ -5,20 +5,24 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "host/plan/run_options.h"
 
 namespace host {
 
 struct PageRunOptions {
-  std::string seconds{};  // "2.5", or as a key script's time, "300ms"; empty: none
-  std::optional<double> passes{};
-  std::optional<double> speed{};
-  std::string opl{};   // a core's name; empty: the default
-  std::string keys{};  // a key script
+  // The options of the page's run() by its names ("speed", "keys"), as text: the run plan takes
+  // each as the command line takes --speed, --keys.
+  std::vector<std::pair<std::string, std::string>> given{};
   bool trace = false;
   bool audio = false;
 };
+
+// The names of run()'s options that are options of a run: seconds, passes, speed, opl, keys.
+const std::vector<std::string>& PageRunOptionNames();
 
 struct PageRunResult {
   int status;
@@ -27,11 +31,8 @@ struct PageRunResult {
   std::string wav;     // the bytes of --audio x.wav, when asked for
 };
 
-// One line that names the option and what is wrong with it: "opl: 'x' is not a core (...)".
-class PageRunError : public std::invalid_argument {
-  using std::invalid_argument::invalid_argument;
-};
-
+// Throws PlanRefusal, with the line the command line gives for the same value ("--speed
+// 1000000000: not a speed from 0.001 to 1000"), for a bad option.
 PageRunResult RunInPage(const PageRunOptions& options);
 
 }  // namespace host

@@ -144,7 +144,7 @@ std::string Title(bool paused, bool recording_audio, bool capturing_vgm) {
 // to the next free name.
 void SaveScreenshot(const Picture& picture, const Picture* panel, int scale) {
   const std::filesystem::path file =
-      NextFreeName(OutputByOption("--screenshot")->extensions.front());
+      NextFreeName(OutputOf(OutputKind::Screenshot).extensions.front());
   const Picture canvas = ScaleToCanvas(picture, scale);
   if (const auto error = WritePictureFile(
           panel != nullptr ? inspector::BesidePanel(canvas, *panel) : canvas, file, OpenFileSink)) {
@@ -293,11 +293,11 @@ int RunWindow(const RunPlan& plan) {
                 paused = !paused;
                 retitle();
               } else if (*hotkey == Hotkey::AudioRecording) {
-                hotkey_recordings.Toggle("--audio");
+                hotkey_recordings.Toggle(OutputKind::Audio);
                 recording_audio = !recording_audio;
                 retitle();
               } else if (*hotkey == Hotkey::VgmCapture) {
-                hotkey_recordings.Toggle("--vgm");
+                hotkey_recordings.Toggle(OutputKind::Vgm);
                 capturing_vgm = !capturing_vgm;
                 retitle();
               } else if (*hotkey == Hotkey::Inspector) {

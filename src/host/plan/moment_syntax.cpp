@@ -1,11 +1,14 @@
-#include "machine/moment.h"
-
-#include <fmt/format.h>
+#include "host/plan/moment_syntax.h"
 
 #include <charconv>
 
-namespace machine {
+#include "machine/virtual_clock.h"
+
+namespace host {
 namespace {
+
+using machine::kNsPerSecond;
+constexpr std::uint64_t kNsPerMillisecond = kNsPerSecond / 1000;
 
 std::optional<std::uint64_t> ParseWholeNumber(std::string_view digits) {
   std::uint64_t value = 0;
@@ -83,11 +86,4 @@ Moment ParseMoment(std::string_view text) {
   return Moment::Time(*time_ns);
 }
 
-std::string FormatMoment(const Moment& moment) {
-  if (moment.is_pass()) {
-    return fmt::format("p{}", moment.at);
-  }
-  return fmt::format("{}.{:09}s", moment.at / kNsPerSecond, moment.at % kNsPerSecond);
-}
-
-}  // namespace machine
+}  // namespace host

@@ -1,0 +1,23 @@
+// A key script as a person writes it:
+//
+//   p12:K,2.5s:Enter,300ms:x,p40:Esc
+//
+// Items are separated by commas or line breaks. WHEN is a moment (moment_syntax.h). KEY is one
+// printable character, case kept, or a key name, case-insensitive (machine/bios_keys.h).
+#pragma once
+
+#include <stdexcept>
+#include <string_view>
+
+#include "host/run/key_script.h"
+
+namespace host {
+
+// What is wrong with a script, naming the item: "item 2 'p5:Foo': unknown key 'Foo'".
+class KeyScriptError : public std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+KeyScript ParseKeyScript(std::string_view text);
+
+}  // namespace host

@@ -1,0 +1,413 @@
+#include "host/plan/run_options.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "host/plan/key_script_syntax.h"
+#include "host/plan/moment_syntax.h"
+#include "host/platform/child_process.h"
+#include "host/platform/messages.h"
+#include "host/platform/pending_file.h"
+#include "host/platform/standard_output.h"
+#include "machine/opl_core.h"
+#include "machine/virtual_clock.h"
+
+namespace host {
+namespace {
+
+constexpr int kLargestScale = 16;
+constexpr std::uint32_t kLowestRate = 8'000;
+constexpr std::uint32_t kHighestRate = 192'000;
+// The speeds whose costs the virtual clock counts in whole nanoseconds, none of them 0 (the
+// cheapest cost, 1 us for a port access, is 1 ns at the fastest), and whose runs of years fit
+// its 64 bits at the slowest.
+constexpr double kSlowestSpeed = 0.001;
+constexpr double kFastestSpeed = 1000;
+constexpr std::size_t kLargestKeyScript = 10 << 20;  // 10 MiB: far more keys than anyone types
+
+constexpr const char* kTiming = "Timing and keys";
+constexpr const char* kPc = "The emulated PC";
+constexpr const char* kShown = "Front ends";
+
+[[noreturn]] void Refuse(const RunOption& option, const std::string& value, std::string_view why) {
+  throw PlanRefusal(fmt::format("{} {}: {}", option.name, Quoted(value), why));
+}
+
+// The number a whole text spells in decimal, or nothing.
+template <typename Number>
+std::optional<Number> NumberIn(const std::string& text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The web build's C++ library has no from_chars for doubles; strtod reads the same numbers once
+// what it takes besides (leading blanks, a '+', hexadecimal) is refused.
+template <>
+std::optional<double> NumberIn<double>(const std::string& text) {
+  if (text.empty() || text.find_first_of(" \t\n\v\f\r+xX") != std::string::npos) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+template <typename Number>
+Number NumberOf(const RunOption& option, const std::string& text, Number lowest, Number highest,
+                std::string_view what) {
+  const std::optional<Number> value = NumberIn<Number>(text);
+  if (!value || !(*value >= lowest) || !(*value <= highest)) {
+    Refuse(option, text, what);
+  }
+  return *value;
+}
+
+void TakeSeconds(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+  // A bare number is seconds; the key script's "2.5s" and "300ms" are understood too.
+  std::optional<std::uint64_t> ns = ParseDecimalNs(text, machine::kNsPerSecond);
+  if (!ns && !text.starts_with('p') && !text.starts_with('P')) {
+    try {
+      ns = ParseMoment(text).at;
+    } catch (const MomentError&) {
+    }
+  }
+  if (!ns) {
+    Refuse(option, text, "not a time in seconds (30, 2.5, 300ms)");
+  }
+  builder.plan().stops.push_back(Moment::Time(*ns));
+}
+
+void TakePasses(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+  builder.plan().stops.push_back(Moment::Pass(
+      NumberOf<std::uint64_t>(option, text, 1, std::numeric_limits<std::uint64_t>::max(),
+                              "not a pass number of 1 or more")));
+}
+
+// The text of a key script file, of at most kLargestKeyScript bytes.
+std::string ReadKeyScriptFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string script(kLargestKeyScript + 1, '\0');
+  if (file) {
+    file.read(script.data(), static_cast<std::streamsize>(script.size()));
+  }
+  if (!file && !file.eof()) {
+    throw PlanRefusal(fmt::format("--keys @{}: cannot read the key script file", Quoted(path)));
+  }
+  script.resize(static_cast<std::size_t>(file.gcount()));
+  if (script.size() > kLargestKeyScript) {
+    throw PlanRefusal(fmt::format("--keys @{}: a key script holds at most {} MiB", Quoted(path),
+                                  kLargestKeyScript >> 20));
+  }
+  return script;
+}
+
+void TakeKeys(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+  const bool from_file = text.starts_with('@');
+  try {
+    builder.plan().keys =
+        ParseKeyScript(from_file ? ReadKeyScriptFile(text.substr(1)) : std::string_view(text));
+  } catch (const KeyScriptError& e) {
+    throw PlanRefusal(fmt::format("{}: {}", option.name, e.what()));
+  }
+  if (from_file) {
+    builder.set_key_file(text.substr(1));
+  }
+}
+
+void TakeSpeed(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+  builder.plan().speed =
+      NumberOf<double>(option, text, kSlowestSpeed, kFastestSpeed,
+                       fmt::format("not a speed from {} to {}", kSlowestSpeed, kFastestSpeed));
+}
+
+std::vector<std::string_view> CoreNames() {
+  std::vector<std::string_view> names;
+  for (const machine::OplCoreType& type : machine::OplCoreTypes()) {
+    names.push_back(type.name);
+  }
+  return names;
+}
+
+// An emulator core, or a real chip behind a serial line.
+void TakeOpl(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+  if (text.starts_with(kRealChipPrefix)) {
+    if (text.size() == kRealChipPrefix.size()) {
+      Refuse(option, text,
+             fmt::format("name the chip's serial line ({}/dev/ttyACM0)", kRealChipPrefix));
+    }
+    builder.plan().real_chip = text.substr(kRealChipPrefix.size());
+    return;
+  }
+  if (const machine::OplCoreType* core = machine::OplCoreByName(text)) {
+    builder.plan().opl = core;
+    return;
+  }
+  Refuse(option, text,
+         fmt::format("not an emulator core ({}) or {}DEVICE", fmt::join(CoreNames(), ", "),
+                     kRealChipPrefix));
+}
+
+void TakeRate(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+  builder.plan().rate = NumberOf<std::uint32_t>(
+      option, text, kLowestRate, kHighestRate,
+      fmt::format("not a sample rate from {} to {} Hz", kLowestRate, kHighestRate));
+}
+
+void TakeScale(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+  builder.plan().scale =
+      NumberOf<int>(option, text, 1, kLargestScale,
+                    fmt::format("not a whole number from 1 to {}", kLargestScale));
+  builder.plan().window_scale = builder.plan().scale;
+}
+
+void TakeFullscreen(const RunOption&, const std::string&, PlanBuilder& builder) {
+  builder.plan().fullscreen = true;
+}
+void TakeMute(const RunOption&, const std::string&, PlanBuilder& builder) {
+  builder.plan().mute = true;
+}
+void TakeQuiet(const RunOption&, const std::string&, PlanBuilder& builder) {
+  builder.plan().quiet = true;
+}
+void TakeInspector(const RunOption&, const std::string&, PlanBuilder& builder) {
+  builder.plan().inspector = true;
+}
+
+// A file that an output will write: its folder must exist, and its name fit that folder's file
+// system.
+std::filesystem::path OutputFile(const RunOption& option, const std::string& text,
+                                 const std::string& name) {
+  const std::filesystem::path path(name);
+  if (path.filename().empty()) {
+    Refuse(option, text, "names a folder, not a file");
+  }
+  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    Refuse(option, text, fmt::format("the folder {} does not exist", Quoted(folder.string())));
+  }
+  if (const std::size_t longest = LongestFileName(folder);
+      path.filename().string().size() > longest) {
+    Refuse(option, text,
+           fmt::format("the file name is longer than the {} bytes its folder takes", longest));
+  }
+  return path;
+}
+
+void TakeOutput(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+  const OutputType& type = *option.output;
+  OutputRequest request{&type, text, std::nullopt};
+  if (text == kStandardOutputName) {
+    if (!type.streams) {
+      std::vector<std::string_view> streaming;
+      for (const OutputType& other : OutputTypes()) {
+        if (other.streams) {
+          streaming.push_back(other.option);
+        }
+      }
+      throw PlanRefusal(fmt::format("{} -: only {} write to standard output", type.option,
+                                    ListNames(streaming, "and")));
+    }
+    builder.plan().outputs.push_back(request);
+    return;
+  }
+  if (type.target == OutputType::Target::Folder) {
+    builder.plan().outputs.push_back(request);
+    return;
+  }
+  std::string name = text;
+  if (type.target == OutputType::Target::FileAtMoment) {
+    if (const std::size_t at = text.rfind('@'); at != std::string::npos) {
+      name = text.substr(0, at);
+      try {
+        request.when = ParseMoment(text.substr(at + 1));
+      } catch (const MomentError& e) {
+        Refuse(option, text, fmt::format("'{}' {}", Quoted(text.substr(at + 1)), e.what()));
+      }
+    }
+  }
+  request.path = OutputFile(option, text, name);
+  if (type.extension_chooses_format && !type.KnowsExtension(request.path)) {
+    Refuse(option, text, fmt::format("the name must end in {}", ListNames(type.extensions, "or")));
+  }
+  builder.plan().outputs.push_back(request);
+}
+
+std::vector<RunOption> MakeRunOptions() {
+  using Shape = RunOption::Shape;
+  std::vector<RunOption> options = {
+      {"--fullscreen", Shape::Flag, "", kShown, "Start the window full screen", TakeFullscreen},
+      {"--mute", Shape::Flag, "", kShown, "No sound from the audio device; recordings still work",
+       TakeMute},
+      {"--quiet", Shape::Flag, "", kShown,
+       "No progress line on standard error while a headless run renders", TakeQuiet},
+      {"--seconds", Shape::Value, "SECONDS", kTiming, "Press Esc at this virtual time (seconds)",
+       TakeSeconds},
+      {"--passes", Shape::Value, "N", kTiming, "Press Esc before this main-loop pass reads its key",
+       TakePasses},
+      {"--keys", Shape::Value, "SCRIPT", kTiming,
+       "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE (headless)", TakeKeys},
+      {"--speed", Shape::Value, "X", kPc,
+       fmt::format("Run the emulated PC this many times faster, {} to {} (default 1)",
+                   kSlowestSpeed, kFastestSpeed),
+       TakeSpeed},
+      {"--opl", Shape::Value, "CORE", kPc,
+       fmt::format("FM emulator core: {} (default {}), or {}DEVICE for a real chip",
+                   fmt::join(CoreNames(), ", "), machine::DefaultOplCore().name, kRealChipPrefix),
+       TakeOpl},
+      {"--rate", Shape::Value, "HZ", kPc,
+       fmt::format("Host audio sample rate in Hz (default {})", kDefaultRate), TakeRate},
+  };
+  for (const OutputType& type : OutputTypes()) {
+    options.push_back(
+        {type.option,
+         type.target == OutputType::Target::FileAtMoment ? Shape::Values : Shape::Value,
+         type.placeholder(), type.section, std::string(type.records), TakeOutput, &type});
+  }
+  options.push_back({"--inspector", Shape::Flag, "", "The chip inspector",
+                     "Picture files show the FM chip's inspector panel beside the screen",
+                     TakeInspector});
+  options.push_back({"--scale", Shape::Value, "N", "Pictures",
+                     fmt::format("Picture files on a canvas of N x 320x240 (default {}: 1280x960)",
+                                 kDefaultFileScale),
+                     TakeScale});
+  return options;
+}
+
+// A path that the run will read or write, by the option that names it.
+struct NamedPath {
+  std::string option;  // as a message names it before the path: "--trace ", "--keys @"
+  std::filesystem::path path;
+};
+
+// Whether two paths name one file: the same file by device and inode when both exist (another
+// spelling, a symbolic or a hard link), else the same place once links in the folders are
+// followed.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+    return std::filesystem::equivalent(a, b, error);
+  }
+  const auto place = [](const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+  };
+  return place(a) == place(b);
+}
+
+// A name that --frames gives its pictures: frame-NNNNNN.png.
+bool IsFrameName(std::string_view name) {
+  constexpr std::string_view kPrefix = "frame-";
+  constexpr std::string_view kSuffix = ".png";
+  constexpr std::size_t kDigits = 6;
+  if (name.size() != kPrefix.size() + kDigits + kSuffix.size() || !name.starts_with(kPrefix) ||
+      !name.ends_with(kSuffix)) {
+    return false;
+  }
+  const std::string_view digits = name.substr(kPrefix.size(), kDigits);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsDevice(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
+}
+
+// No two outputs write one file, and none writes the key script it reads or a file of the
+// --frames folder; a device such as /dev/null takes any number.
+void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
+                       const std::optional<std::filesystem::path>& key_file) {
+  std::vector<NamedPath> files;
+  std::vector<NamedPath> folders;
+  if (key_file) {
+    files.push_back({"--keys @", *key_file});
+  }
+  const OutputRequest* to_standard_output = nullptr;
+  for (const OutputRequest& output : outputs) {
+    if (output.path == kStandardOutputName) {
+      if (to_standard_output != nullptr) {
+        throw PlanRefusal(fmt::format("{} -: standard output is taken by {}", output.type->option,
+                                      to_standard_output->type->option));
+      }
+      to_standard_output = &output;
+      continue;
+    }
+    const bool folder = output.type->target == OutputType::Target::Folder;
+    (folder ? folders : files).push_back({std::string(output.type->option) + " ", output.path});
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (IsDevice(files[i].path)) {
+      continue;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameFile(files[i].path, files[j].path)) {
+        throw PlanRefusal(fmt::format("{}{}: the same file as {}{}", files[i].option,
+                                      Quoted(files[i].path.string()), files[j].option,
+                                      Quoted(files[j].path.string())));
+      }
+    }
+    const std::filesystem::path parent =
+        files[i].path.parent_path().empty() ? "." : files[i].path.parent_path();
+    for (const NamedPath& folder : folders) {
+      if (IsFrameName(files[i].path.filename().string()) && SameFile(parent, folder.path)) {
+        throw PlanRefusal(fmt::format("{}{}: a file that {}{} writes", files[i].option,
+                                      Quoted(files[i].path.string()), folder.option,
+                                      Quoted(folder.path.string())));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::span<const RunOption> RunOptions() {
+  static const std::vector<RunOption> options = MakeRunOptions();
+  return options;
+}
+
+const RunOption* RunOptionByName(std::string_view name) {
+  for (const RunOption& option : RunOptions()) {
+    if (option.name == name) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+void PlanBuilder::Take(std::string_view name, const std::string& value) {
+  const RunOption* option = RunOptionByName(name);
+  if (option == nullptr) {
+    throw PlanRefusal(fmt::format("{}: not an option of a run", Quoted(name)));
+  }
+  if (option->shape != RunOption::Shape::Flag && value.empty()) {
+    throw PlanRefusal(fmt::format("{} '': an empty value", option->name));
+  }
+  option->take(*option, value, *this);
+}
+
+RunPlan PlanBuilder::Finish() const {
+  RefuseSharedFiles(plan_.outputs, key_file_);
+  for (const OutputRequest& output : plan_.outputs) {
+    if (!output.type->needs_program.empty() && !ProgramOnPath(output.type->needs_program)) {
+      throw PlanRefusal(fmt::format("{} needs the {} program, which is not installed",
+                                    output.type->option, output.type->needs_program),
+                        kExitFailure);
+    }
+  }
+  return plan_;
+}
+
+}  // namespace host
