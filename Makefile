@@ -78,9 +78,9 @@ fuzz:
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
 	  -DCMAKE_CXX_FLAGS="-O1 -g" -DFMNOISE_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@for target in command_line key_script number_parse register_files; do \
-	  corpus=$(abspath $(FUZZ_BUILD))/corpus/$$target; mkdir -p $$corpus; \
-	  $(FUZZ_BUILD)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) \
+	@for fuzzer in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
+	  target=$${fuzzer##*/fuzz_}; corpus=$(abspath $(FUZZ_BUILD))/corpus/$$target; mkdir -p $$corpus; \
+	  $$fuzzer -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=$(abspath $(FUZZ_BUILD))/ $$corpus || exit 1; \
 	done
 

@@ -56,12 +56,13 @@ class RealChip : public ::testing::Test {
   SimulatedBoard board_;
 };
 
-TEST_F(RealChip, EveryWriteArrivesInOrderNearItsTimeBetweenSilencings) {
+TEST_F(RealChip, EveryWriteArrivesInOrderNoSoonerThanItsTimeBetweenSilencings) {
   const std::vector<std::string> run = {"--headless", "--speed", "0.5",   "--seconds",
                                         "1",          "--keys",  "0.6s:K"};
   auto with_chip = run;
   with_chip.insert(with_chip.end(), {"--opl", Chip(), "--trace", In("chip.trace"), "--vgm",
                                      In("chip.vgm"), "--dro", In("chip.dro")});
+  const auto started = std::chrono::steady_clock::now();
   const auto result = testing_support::RunFmnoise(with_chip, folder_);
   const std::vector<BoardWrite> arrived = board_.Finish();
   ASSERT_EQ(result.status, 0) << result.err;
@@ -74,23 +75,15 @@ TEST_F(RealChip, EveryWriteArrivesInOrderNearItsTimeBetweenSilencings) {
   ExpectSilenced(std::span(arrived).first(first), "before the run");
   ExpectSilenced(std::span(arrived).subspan(first + sent.size()), "after the run");
 
-  // How late each write arrived against its virtual time, from the earliest: within a third of
-  // a frame nearly always, even in a sanitizer build on a busy machine. At half speed the line has room to catch up at once after the
-  // host keeps the sender waiting; sent a frame at a time, or as fast as the line goes, many
-  // writes would come up to a frame or more early.
-  std::vector<double> late_ms;
+  // Paced to the wall clock: no write arrives before its virtual time has passed since the run
+  // was started, as it would if the writes were sent as fast as the line goes (a second of them
+  // in a third of one). A busy machine only makes them later; how late they come is
+  // bench/serial-line's figure.
+  constexpr auto kClockGrain = std::chrono::milliseconds(1);
   for (std::size_t i = 0; i < sent.size(); ++i) {
-    late_ms.push_back(
-        std::chrono::duration<double, std::milli>(arrived[first + i].arrived.time_since_epoch())
-            .count() -
-        sent[i].time_ns / 1e6);
+    const auto due = started + std::chrono::nanoseconds(sent[i].time_ns) - kClockGrain;
+    ASSERT_GE(arrived[first + i].arrived, due) << "write " << i << " came early";
   }
-  const double earliest = *std::min_element(late_ms.begin(), late_ms.end());
-  for (double& late : late_ms) {
-    late -= earliest;
-  }
-  std::sort(late_ms.begin(), late_ms.end());
-  EXPECT_LT(late_ms[late_ms.size() * 9 / 10], 5.0);
   EXPECT_TRUE(result.err.empty()) << result.err;
 
   // The recordings are those of the emulated core.

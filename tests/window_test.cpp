@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "board_checks.h"
-#include "host/recorders/audio_stream.h"
+#include "host/sound/audio_stream.h"
 #include "png_reader.h"
 #include "register_file_readers.h"
 #include "run_binary.h"

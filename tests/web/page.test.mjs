@@ -95,7 +95,9 @@ describe('the web page', () => {
     const notice = await page.$eval('#waiting', (element) => element.innerText);
     assert.match(notice, /Click or press a key to start/);
     const cores = await page.$$eval('#core option', (options) => options.map((o) => o.value));
-    assert.deepEqual(cores, ['nuked', 'mame', 'woody']);
+    // The binary's cores, as its --help lists them: "FM emulator core: nuked, mame, woody (default".
+    const help = execFileSync(kBinary, ['--help'], { encoding: 'utf8' });
+    assert.deepEqual(cores, help.match(/FM emulator core: ([a-z, ]+) \(default/)[1].split(', '));
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/interactive/hotkeys.h"
 #include "host/plan/run_options.h"
 #include "host/platform/messages.h"
 #include "host/run/exit_status.h"
@@ -78,6 +79,26 @@ RunPlan PlanOf(const Options& options) {
   return builder.Finish();
 }
 
+// "Alt+Enter full screen, Ctrl+F5 screenshot, ...", from the hotkeys' table, wrapped where the
+// help's lines end.
+std::string HotkeyList() {
+  constexpr std::size_t kLineWidth = 92;
+  std::string list;
+  std::size_t line_start = 0;
+  for (const HotkeyRow& row : Hotkeys()) {
+    const std::string item = fmt::format("{} {}", row.chord, row.does);
+    const bool first = list.empty();
+    if (!first && list.size() - line_start + item.size() + 2 > kLineWidth) {
+      list += ",\n";
+      line_start = list.size();
+    } else if (!first) {
+      list += ", ";
+    }
+    list += item;
+  }
+  return list;
+}
+
 // The help text after the options: what the placeholders take, the keys, the statuses.
 std::string HelpFooter() {
   std::string cores;
@@ -102,14 +123,13 @@ scales 5, 10 and 15 keep every pixel sharp (5: 1600x1200), the others blend neig
 
 Keys of the demonstration: K, k or Enter retrigger the noise; P or p hold back new falling
 objects; X (upper case) or Esc end it; any key ends the help page that follows.
-Window: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F6 start/stop an audio recording,
-Ctrl+F7 start/stop a VGM capture, Ctrl+F8 show/hide the inspector's panel, Alt+Pause pause;
+Window: {};
 they never reach the program.
 Terminal: Ctrl+\ switches the emulated PC off.
 
 Exit status: 0 after a normal end; 1 when the program stops with its error line or an output
 cannot be written; 2 for a bad command line; 128 + N after signal N.)",
-                     cores);
+                     cores, HotkeyList());
 }
 
 // The option nearest to a mistyped one, by edit distance, if one is near enough.

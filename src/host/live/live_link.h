@@ -18,7 +18,7 @@
 
 #include "host/audio_device/audio_device.h"
 #include "host/picture/picture.h"
-#include "host/recorders/audio_stream.h"
+#include "host/sound/audio_stream.h"
 #include "host/run/wall_schedule.h"
 #include "machine/frame.h"
 #include "machine/host_link.h"

@@ -12,7 +12,7 @@
 
 #include "host/inspector/chip_model.h"
 #include "host/inspector/panel.h"
-#include "host/recorders/audio_stream.h"
+#include "host/sound/audio_stream.h"
 #include "host/run/session.h"
 #include "machine/frame.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/platform/byte_sink.h"
-#include "host/recorders/audio_stream.h"
+#include "host/sound/audio_stream.h"
 #include "host/recorders/recorder.h"
 #include "host/recorders/tags.h"
 

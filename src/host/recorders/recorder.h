@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "host/platform/byte_sink.h"
-#include "host/recorders/audio_stream.h"
+#include "host/sound/audio_stream.h"
 #include "host/recorders/tags.h"
 #include "machine/emulated_pc.h"
 

@@ -12,7 +12,7 @@
 
 #include "host/platform/byte_sink.h"
 #include "host/platform/signals.h"
-#include "host/recorders/audio_stream.h"
+#include "host/sound/audio_stream.h"
 #include "host/recorders/recorder.h"
 #include "host/recorders/recordings.h"
 #include "host/run/exit_status.h"

@@ -28,6 +28,10 @@ struct PageKeyEvent {
 };
 
 enum class PageHotkey { FullScreen, Screenshot, AudioRecording, VgmCapture, Pause };
+// The names of web/page.js's actions for them, in PageHotkey's order (fmnoise_key gives the
+// position).
+inline constexpr std::string_view kPageHotkeyActions[] = {"fullScreen", "screenshot",
+                                                          "audioRecording", "vgmCapture", "pause"};
 
 // The hotkey a key press is, if it is one (Alt+Enter and F11, Ctrl+F5, Ctrl+F6, Ctrl+F7,
 // Alt+Pause).

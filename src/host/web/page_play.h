@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "host/picture/picture.h"
-#include "host/recorders/audio_stream.h"
-#include "host/run/hotkey_recordings.h"
-#include "host/run/live_keyboard.h"
+#include "host/sound/audio_stream.h"
+#include "host/interactive/hotkey_recordings.h"
+#include "host/interactive/live_keyboard.h"
 #include "host/run/run_plan.h"
 #include "host/run/session.h"
 #include "host/web/memory_sink.h"

@@ -9,11 +9,10 @@
 
 #include <optional>
 
+#include "host/interactive/hotkeys.h"
 #include "machine/keyboard.h"
 
 namespace host {
-
-enum class Hotkey { FullScreen, Screenshot, AudioRecording, VgmCapture, Inspector, Pause };
 
 // The hotkey a key press is, if it is one (Alt+Enter, Ctrl+F5, Ctrl+F6, Ctrl+F7, Ctrl+F8,
 // Alt+Pause).

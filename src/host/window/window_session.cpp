@@ -22,7 +22,7 @@
 #include "host/platform/signals.h"
 #include "host/recorders/outputs.h"
 #include "host/recorders/picture_file.h"
-#include "host/run/hotkey_recordings.h"
+#include "host/interactive/hotkey_recordings.h"
 #include "host/window/next_free_name.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/window_picture.h"

@@ -1,4 +1,4 @@
-#include "host/run/hotkey_recordings.h"
+#include "host/interactive/hotkey_recordings.h"
 
 #include <fmt/format.h>
 

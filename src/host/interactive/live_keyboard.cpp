@@ -1,4 +1,4 @@
-#include "host/run/live_keyboard.h"
+#include "host/interactive/live_keyboard.h"
 
 #include "machine/raster_timing.h"
 

@@ -1,4 +1,4 @@
-#include "host/recorders/audio_stream.h"
+#include "host/sound/audio_stream.h"
 
 #include <algorithm>
 #include <stdexcept>
