@@ -12,6 +12,11 @@
 //   0 "DBRAWOPL"  8 version 2.0  12 pairs  16 length in ms  20 hardware 0 (OPL2)  21 format 0
 //   22 compression 0  23 short delay code  24 long delay code  25 code map length  26 code map
 //   then pairs (code, value): a register code and its byte, or a delay code and its count
+//
+// Source: the format has no document of its own; it is what DOSBox writes (its OPL capture,
+// src/hardware/adlib.cpp, the version 2.0 header "DBRAWOPL" 2 0) and what AdPlug's reader of it
+// (dro2.cpp) takes. The layout above is read from those two; the meaning of hardware type 0
+// (OPL2) and of format 0 (interleaved pairs) is assumed from them as no document states it.
 #pragma once
 
 #include <array>

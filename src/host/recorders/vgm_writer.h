@@ -8,6 +8,10 @@
 //   0x00 "Vgm "   0x04 end-of-file offset   0x08 version 1.51   0x14 GD3 offset
 //   0x18 total samples   0x34 data offset   0x50 YM3812 clock   0x80 data: commands
 //   0x5A rr vv (YM3812 write), 0x61 nnnn / 0x62 / 0x63 / 0x7n (waits), 0x66 (end), then GD3
+//
+// Source: the VGM format's own document, vgm.txt, as the VGM project keeps it (vgmrips.net,
+// its wiki's page on the format), at version 1.51: the header fields above, the YM3812 clock at
+// 0x50 and command 0x5A; the GD3 tag 1.00 from the same project's gd3.txt. Documented.
 #pragma once
 
 #include <filesystem>
