@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "host/inspector/panel.h"
+#include "host/interactive/hotkey_recordings.h"
 #include "host/live/live_panel.h"
 #include "host/live/live_run.h"
 #include "host/picture/picture.h"
@@ -22,7 +24,6 @@
 #include "host/platform/signals.h"
 #include "host/recorders/outputs.h"
 #include "host/recorders/picture_file.h"
-#include "host/interactive/hotkey_recordings.h"
 #include "host/window/next_free_name.h"
 #include "host/window/sdl_keys.h"
 #include "host/window/window_picture.h"
@@ -270,6 +271,43 @@ int RunWindow(const RunPlan& plan) {
     bool resized = false;
     bool exposed = false;
     bool placed = false;  // the panel came or went
+    // What each hotkey of the table does in the window.
+    const std::pair<Hotkey, std::function<void()>> hotkey_actions[] = {
+        {Hotkey::FullScreen,
+         [&] {
+           fullscreen = !fullscreen;
+           SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+         }},
+        {Hotkey::Screenshot,
+         [&] {
+           const Picture shown_panel = panel.shown() ? panel.Snapshot() : Picture{};
+           SaveScreenshot(link.Latest().picture, panel.shown() ? &shown_panel : nullptr,
+                          plan.scale);
+         }},
+        {Hotkey::AudioRecording,
+         [&] {
+           hotkey_recordings.Toggle(OutputKind::Audio);
+           recording_audio = !recording_audio;
+           retitle();
+         }},
+        {Hotkey::VgmCapture,
+         [&] {
+           hotkey_recordings.Toggle(OutputKind::Vgm);
+           capturing_vgm = !capturing_vgm;
+           retitle();
+         }},
+        {Hotkey::Inspector,
+         [&] {
+           toggle_panel(fullscreen);
+           placed = true;
+         }},
+        {Hotkey::Pause,
+         [&] {
+           link.TogglePause();
+           paused = !paused;
+           retitle();
+         }},
+    };
     while (!done) {
       if (signals.signalled_status() != 0) {
         link.Stop();  // a paused PC must hear the switch too
@@ -285,28 +323,10 @@ int RunWindow(const RunPlan& plan) {
             exposed |= event.window.event == SDL_WINDOWEVENT_EXPOSED;
           } else if (event.type == SDL_KEYDOWN) {
             if (const auto hotkey = HotkeyFor(event.key)) {
-              if (*hotkey == Hotkey::FullScreen) {
-                fullscreen = !fullscreen;
-                SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-              } else if (*hotkey == Hotkey::Pause) {
-                link.TogglePause();
-                paused = !paused;
-                retitle();
-              } else if (*hotkey == Hotkey::AudioRecording) {
-                hotkey_recordings.Toggle(OutputKind::Audio);
-                recording_audio = !recording_audio;
-                retitle();
-              } else if (*hotkey == Hotkey::VgmCapture) {
-                hotkey_recordings.Toggle(OutputKind::Vgm);
-                capturing_vgm = !capturing_vgm;
-                retitle();
-              } else if (*hotkey == Hotkey::Inspector) {
-                toggle_panel(fullscreen);
-                placed = true;
-              } else {
-                const Picture shown_panel = panel.shown() ? panel.Snapshot() : Picture{};
-                SaveScreenshot(link.Latest().picture, panel.shown() ? &shown_panel : nullptr,
-                               plan.scale);
+              for (const auto& [which, action] : hotkey_actions) {
+                if (which == *hotkey) {
+                  action();
+                }
               }
             } else if (const auto key = KeyForKeyDown(event.key)) {
               live.keyboard.Type(*key);
