@@ -4,9 +4,9 @@
 // name that a table lacks fails, and so does a row that a list misses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,26 +32,81 @@ std::string SourceFile(const std::string& name) {
 
 // The manual page's text with its escaped hyphens plain.
 std::string ManualText() {
-  return std::regex_replace(SourceFile("share/fmnoise.1"), std::regex(R"(\\-)"), "-");
+  std::string text = SourceFile("share/fmnoise.1");
+  for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at)) {
+    text.erase(at, 1);
+  }
+  return text;
 }
 
-Names Matches(const std::string& text, const std::string& pattern, int group = 0) {
+// The part of text after the first `from`, up to the first `to` after it.
+std::string Between(const std::string& text, std::string_view from, std::string_view to) {
+  const std::size_t start = text.find(from);
+  EXPECT_NE(start, std::string::npos) << from;
+  if (start == std::string::npos) {
+    return {};
+  }
+  const std::size_t begin = start + from.size();
+  return text.substr(begin, text.find(to, begin) - begin);
+}
+
+bool IsLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
+bool IsWordOf(char c, std::string_view more) {
+  return IsLower(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         more.find(c) != std::string_view::npos;
+}
+
+// Every `prefix` followed by at least one character of a word (letters, digits and `more`),
+// with the word, the prefix kept when `keep` is true, and `suffix` after it when one is given.
+Names Words(const std::string& text, std::string_view prefix, std::string_view more, bool keep,
+            std::string_view suffix = {}) {
   Names names;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-       ++it) {
-    names.insert((*it)[group].str());
+  for (std::size_t at = text.find(prefix); at != std::string::npos;
+       at = text.find(prefix, at + 1)) {
+    std::size_t end = at + prefix.size();
+    while (end < text.size() && IsWordOf(text[end], more)) {
+      ++end;
+    }
+    const std::size_t begin = at + prefix.size();
+    if (end == begin || text.compare(end, suffix.size(), suffix) != 0) {
+      continue;
+    }
+    names.insert(text.substr(keep ? at : begin, end - (keep ? at : begin)));
   }
   return names;
 }
 
-// The part of text from the first match of `from` to the first match of `to` after it.
-std::string Between(const std::string& text, const std::string& from, const std::string& to) {
-  std::smatch start;
-  EXPECT_TRUE(std::regex_search(text, start, std::regex(from))) << from;
-  const std::string rest = start.suffix();
-  std::smatch end;
-  return std::regex_search(rest, end, std::regex(to)) ? std::string(end.prefix()) : rest;
+// The option names of a text: "--" and a lower-case word.
+Names Options(const std::string& text) {
+  Names names;
+  for (const std::string& word : Words(text, "--", "-", true)) {
+    if (IsLower(word[2])) {
+      names.insert(word);
+    }
+  }
+  return names;
+}
+
+// The lower-case words of a text between `open` and `close`: `nuked`, \fBnuked\fR.
+Names Quoted(const std::string& text, std::string_view open, std::string_view close) {
+  Names names;
+  for (const std::string& word : Words(text, open, "", false, close)) {
+    if (std::all_of(word.begin(), word.end(), IsLower)) {
+      names.insert(word);
+    }
+  }
+  return names;
+}
+
+// The hotkey chords of a text: "Ctrl+F6", "Alt+Enter".
+Names Chords(const std::string& text) {
+  Names names;
+  for (const char* modifier : {"Alt+", "Ctrl+", "Shift+"}) {
+    names.merge(Words(text, modifier, "", true));
+  }
+  return names;
 }
 
 Names EveryOption() {
@@ -73,7 +128,7 @@ Names Cores() {
   return names;
 }
 
-Names Chords() {
+Names HotkeyChords() {
   Names names;
   for (const host::HotkeyRow& row : host::Hotkeys()) {
     names.insert(std::string(row.chord));
@@ -84,7 +139,7 @@ Names Chords() {
 // The options a text names, but for those that every program has (--help, --version) and the
 // other programs' options it quotes.
 Names OptionsNamed(const std::string& text, const Names& others) {
-  Names named = Matches(text, "--[a-z][a-z-]*");
+  Names named = Options(text);
   for (const std::string& name : others) {
     named.erase(name);
   }
@@ -99,8 +154,8 @@ TEST(Lists, TheManualCompletionAndReadmeNameEveryOptionAndNoOther) {
   const std::string completion = SourceFile("share/fmnoise.bash-completion");
   EXPECT_EQ(OptionsNamed(completion, {}), options) << "share/fmnoise.bash-completion";
   // The options completed as words, and the value options each with their own completion.
-  const std::string words = Between(completion, R"(compgen -W "--help)", R"(")");
-  EXPECT_EQ(OptionsNamed("--help" + words, {}), options) << "the options completed";
+  EXPECT_EQ(OptionsNamed(Between(completion, "compgen -W \"--help", "\""), {}), options)
+      << "the options completed";
   Names with_values;
   for (const host::RunOption& option : host::RunOptions()) {
     if (option.shape != host::RunOption::Shape::Flag) {
@@ -108,9 +163,11 @@ TEST(Lists, TheManualCompletionAndReadmeNameEveryOptionAndNoOther) {
     }
   }
   Names cased;
-  for (const std::string& arm : Matches(completion, R"(\n\s*(--[a-z|-]+)\))", 1)) {
-    for (const std::string& name : Matches(arm, "--[a-z-]+")) {
-      cased.insert(name);
+  std::istringstream lines(completion);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.starts_with("--") && line.ends_with(")") && line.find(' ') == std::string::npos) {
+      cased.merge(Options(line));
     }
   }
   EXPECT_EQ(cased, with_values) << "the completion's values";
@@ -119,49 +176,40 @@ TEST(Lists, TheManualCompletionAndReadmeNameEveryOptionAndNoOther) {
 }
 
 TEST(Lists, TheCoresAreTheCoreTablesWhereverTheyAreListed) {
-  Names completed =
-      Matches(Between(SourceFile("share/fmnoise.bash-completion"), R"(--opl\))", "return"),
-              R"re(compgen -W "([^"]*)")re", 1);
-  ASSERT_EQ(completed.size(), 1u);
-  std::istringstream words(*completed.begin());
+  const std::string completed = Between(
+      Between(SourceFile("share/fmnoise.bash-completion"), "--opl)", "return"), "-W \"", "\"");
+  std::istringstream words(completed);
   Names completed_cores{std::istream_iterator<std::string>(words), {}};
   EXPECT_TRUE(completed_cores.erase("serial:")) << "the completion offers serial:";
   EXPECT_EQ(completed_cores, Cores()) << "share/fmnoise.bash-completion";
-  EXPECT_EQ(Matches(Between(ManualText(), R"(\.BI --opl)", R"(\.TP)"), R"(\\fB([a-z]+)\\f)", 1),
-            Cores())
+  EXPECT_EQ(Quoted(Between(ManualText(), ".BI --opl", ".TP"), "\\fB", "\\f"), Cores())
       << "share/fmnoise.1";
-  EXPECT_EQ(Matches(Between(SourceFile("README.md"), "- `--opl CORE`", "\n- `"), "`([a-z]+)`", 1),
-            Cores())
+  EXPECT_EQ(Quoted(Between(SourceFile("README.md"), "- `--opl CORE`", "\n- `"), "`", "`"), Cores())
       << "README.md";
 }
 
 TEST(Lists, TheHotkeysAreTheHotkeyTablesWhereverTheyAreListed) {
-  // Ctrl+\ is the terminal's, which switches the PC off.
-  const std::string chord = R"((?:Alt|Ctrl|Shift)\+[A-Za-z0-9]+)";
-  EXPECT_EQ(Matches(Between(ManualText(), R"(\.SH KEYS)", R"(\.SH )"), chord), Chords())
-      << "share/fmnoise.1";
-  EXPECT_EQ(Matches(Between(SourceFile("README.md"), "## Keys", "\n## "), chord), Chords())
+  // Ctrl+\\ is the terminal's, which switches the PC off: no word follows its +.
+  EXPECT_EQ(Chords(Between(ManualText(), ".SH KEYS", ".SH ")), HotkeyChords()) << "share/fmnoise.1";
+  EXPECT_EQ(Chords(Between(SourceFile("README.md"), "## Keys", "\n## ")), HotkeyChords())
       << "README.md";
 }
 
 TEST(Lists, ThePagesNumbersAreThoseOfTheModulesTables) {
   const std::string page = SourceFile("web/page.js");
-  std::smatch hotkeys;
-  ASSERT_TRUE(std::regex_search(page, hotkeys, std::regex(R"(const kHotkeys = \[([^\]]*)\])")));
+  const std::string listed = Between(page, "const kHotkeys = [", "]");
   std::vector<std::string> actions;
-  const std::string listed = hotkeys[1];
-  const std::regex quoted("'([A-Za-z]+)'");
-  for (auto it = std::sregex_iterator(listed.begin(), listed.end(), quoted);
-       it != std::sregex_iterator(); ++it) {
-    actions.push_back((*it)[1].str());
+  for (std::size_t at = listed.find('\''); at != std::string::npos;
+       at = listed.find('\'', listed.find('\'', at + 1) + 1)) {
+    actions.push_back(listed.substr(at + 1, listed.find('\'', at + 1) - at - 1));
   }
   EXPECT_EQ(actions, std::vector<std::string>(std::begin(host::kPageHotkeyActions),
                                               std::end(host::kPageHotkeyActions)));
   const std::pair<const char*, host::OutputKind> outputs[] = {{"kAudio", host::OutputKind::Audio},
                                                               {"kVgm", host::OutputKind::Vgm}};
   for (const auto& [name, kind] : outputs) {
-    EXPECT_EQ(Matches(page, std::string("const ") + name + " = ([0-9]+);", 1),
-              Names{std::to_string(static_cast<int>(kind))})
+    EXPECT_EQ(Between(page, std::string("const ") + name + " = ", ";"),
+              std::to_string(static_cast<int>(kind)))
         << name;
   }
 }
