@@ -11,11 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "host/command_line/command_line.h"
 #include "host/command_line/front_ends.h"
 #include "host/interactive/hotkeys.h"
 #include "host/plan/run_options.h"
 #include "host/recorders/outputs.h"
 #include "host/web/page_keys.h"
+#include "machine/bios_keys.h"
 #include "machine/opl_core.h"
 
 namespace {
@@ -193,6 +195,55 @@ TEST(Lists, TheHotkeysAreTheHotkeyTablesWhereverTheyAreListed) {
   EXPECT_EQ(Chords(Between(ManualText(), ".SH KEYS", ".SH ")), HotkeyChords()) << "share/fmnoise.1";
   EXPECT_EQ(Chords(Between(SourceFile("README.md"), "## Keys", "\n## ")), HotkeyChords())
       << "README.md";
+}
+
+// The key names a text lists after "or a name: ", up to the first item that is more than a name
+// ("Ctrl- and a letter"), its line breaks and indents read as one space.
+std::vector<std::string> KeyNamesListed(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  text.erase(
+      std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+      text.end());
+  const std::string list = Between(text, "or a name: ", ";");
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t comma = std::min(list.find(", ", at), list.size());
+    const std::string item = list.substr(at, comma - at);
+    if (item.find(' ') != std::string::npos) {
+      // Ctrl-C is also Ctrl and a letter.
+      if (item.starts_with("Ctrl- and a letter")) {
+        names.push_back("Ctrl-C");
+      }
+      break;
+    }
+    names.push_back(item);
+    at = comma + 2;
+  }
+  return names;
+}
+
+// The BIOS's key names as the lists give them: F1 to F12 as F1-F12.
+std::vector<std::string> KeyNamesOfTheTable() {
+  std::vector<std::string> names;
+  for (const std::string_view name : machine::KeyNames()) {
+    if (name == "F1") {
+      names.push_back("F1-F12");
+    } else if (!(name.size() > 1 && name[0] == 'F' && name[1] >= '0' && name[1] <= '9')) {
+      names.emplace_back(name);
+    }
+  }
+  return names;
+}
+
+TEST(Lists, TheKeyNamesAreTheBiosTablesWhereverTheyAreListed) {
+  const std::vector<std::string> table = KeyNamesOfTheTable();
+  const auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(KeyNamesListed(host::ReadCommandLine({"--help"}).message), table) << "--help";
+  EXPECT_EQ(sorted(KeyNamesListed(ManualText())), sorted(table)) << "share/fmnoise.1";
+  EXPECT_EQ(sorted(KeyNamesListed(SourceFile("README.md"))), sorted(table)) << "README.md";
 }
 
 TEST(Lists, ThePagesNumbersAreThoseOfTheModulesTables) {

@@ -162,6 +162,14 @@ std::optional<BiosKey> KeyForAltLetter(char letter) {
   return BiosKey{0x00, ctrl->scan};
 }
 
+std::vector<std::string_view> KeyNames() {
+  std::vector<std::string_view> names;
+  for (const NamedKey& k : kNamedKeys) {
+    names.push_back(k.name);
+  }
+  return names;
+}
+
 std::optional<BiosKey> KeyForName(std::string_view name) {
   for (const NamedKey& k : kNamedKeys) {
     if (SameNameIgnoringCase(k.name, name)) {

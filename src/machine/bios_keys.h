@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/keyboard.h"
 
@@ -28,6 +29,10 @@ std::optional<BiosKey> KeyForAltLetter(char letter);
 // (Ctrl-Up, Shift-F5, Alt-Del) or of Esc, Enter, Backspace, Tab (Shift-Tab, Ctrl-Enter); Alt-
 // and a character's key (Alt-k, Alt-1).
 std::optional<BiosKey> KeyForName(std::string_view name);
+
+// The names of the named keys (Esc, Enter, ..., F12, Ctrl-C, Ctrl-Break), in the table's order:
+// the help and the documents list them as this table does.
+std::vector<std::string_view> KeyNames();
 
 // The name of a key that KeyForName knows, or nothing.
 std::optional<std::string> NameOfKey(BiosKey key);

@@ -13,6 +13,7 @@
 #include "host/platform/messages.h"
 #include "host/run/exit_status.h"
 #include "host/run/version.h"
+#include "machine/bios_keys.h"
 #include "machine/opl_core.h"
 
 namespace host {
@@ -79,24 +80,58 @@ RunPlan PlanOf(const Options& options) {
   return builder.Finish();
 }
 
-// "Alt+Enter full screen, Ctrl+F5 screenshot, ...", from the hotkeys' table, wrapped where the
-// help's lines end.
-std::string HotkeyList() {
-  constexpr std::size_t kLineWidth = 92;
-  std::string list;
+// The text in lines of at most kHelpWidth characters, broken at spaces.
+std::string Wrapped(std::string_view text) {
+  constexpr std::size_t kHelpWidth = 96;
+  std::string wrapped;
   std::size_t line_start = 0;
-  for (const HotkeyRow& row : Hotkeys()) {
-    const std::string item = fmt::format("{} {}", row.chord, row.does);
-    const bool first = list.empty();
-    if (!first && list.size() - line_start + item.size() + 2 > kLineWidth) {
-      list += ",\n";
-      line_start = list.size();
-    } else if (!first) {
-      list += ", ";
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    if (wrapped.size() > line_start && wrapped.size() - line_start + 1 + word.size() > kHelpWidth) {
+      wrapped += '\n';
+      line_start = wrapped.size();
+    } else if (wrapped.size() > line_start) {
+      wrapped += ' ';
     }
-    list += item;
+    wrapped += word;
   }
-  return list;
+  return wrapped;
+}
+
+// "Alt+Enter full screen, Ctrl+F5 screenshot, ...", from the hotkeys' table.
+std::string HotkeyList() {
+  std::vector<std::string> items;
+  for (const HotkeyRow& row : Hotkeys()) {
+    items.push_back(fmt::format("{} {}", row.chord, row.does));
+  }
+  return fmt::format("{}", fmt::join(items, ", "));
+}
+
+// "Esc, Enter, ..., F1-F12, Ctrl-C, Ctrl-Break", from the BIOS's table of key names, a run of
+// function keys as its range.
+std::string KeyNameList() {
+  std::vector<std::string> items;
+  std::string_view first_function_key;
+  std::string_view last_function_key;
+  const auto end_function_keys = [&] {
+    if (!first_function_key.empty()) {
+      items.push_back(fmt::format("{}-{}", first_function_key, last_function_key));
+      first_function_key = {};
+    }
+  };
+  for (const std::string_view name : machine::KeyNames()) {
+    if (name.size() > 1 && name[0] == 'F' && name[1] >= '0' && name[1] <= '9') {
+      (first_function_key.empty() ? first_function_key : last_function_key) = name;
+      last_function_key = name;
+      continue;
+    }
+    end_function_keys();
+    items.emplace_back(name);
+  }
+  end_function_keys();
+  return fmt::format("{}", fmt::join(items, ", "));
 }
 
 // The help text after the options: what the placeholders take, the keys, the statuses.
@@ -110,11 +145,9 @@ std::string HelpFooter() {
       "baud),\n          played on the wall clock; --audio records the {} core's sound of the "
       "same writes",
       kRealChipPrefix, machine::DefaultOplCore().name);
-  return fmt::format(R"(
-WHEN (of --screenshot, --inspect and key scripts) is a pass, p120 (when pass 120 reads its
-key), or a virtual time, 2.5s or 300ms. A key script is WHEN:KEY items separated by commas: KEY
-is a character (case kept) or a name: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right,
-Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-C, Ctrl-Break, Alt-k, Ctrl-Up, Shift-F5, Shift-Tab.
+  return fmt::format(
+      R"(
+{}
 
 CORE is one of:{}
 
@@ -123,13 +156,18 @@ scales 5, 10 and 15 keep every pixel sharp (5: 1600x1200), the others blend neig
 
 Keys of the demonstration: K, k or Enter retrigger the noise; P or p hold back new falling
 objects; X (upper case) or Esc end it; any key ends the help page that follows.
-Window: {};
-they never reach the program.
+{}
 Terminal: Ctrl+\ switches the emulated PC off.
 
 Exit status: 0 after a normal end; 1 when the program stops with its error line or an output
 cannot be written; 2 for a bad command line; 128 + N after signal N.)",
-                     cores, HotkeyList());
+      Wrapped(
+          fmt::format("WHEN (of --screenshot, --inspect and key scripts) is a pass, p120 (when "
+                      "pass 120 reads its key), or a virtual time, 2.5s or 300ms. A key script "
+                      "is WHEN:KEY items separated by commas: KEY is a character (case kept) or "
+                      "a name: {}; or a chord such as Alt-k, Ctrl-Up, Shift-F5, Shift-Tab.",
+                      KeyNameList())),
+      cores, Wrapped(fmt::format("Window: {}; they never reach the program.", HotkeyList())));
 }
 
 // The option nearest to a mistyped one, by edit distance, if one is near enough.
