@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -172,6 +171,202 @@ std::optional<std::string> StartVideo() {
   return std::nullopt;
 }
 
+// A run in an open window: the PC on a thread of its own, this thread taking the window's
+// events and drawing what changed.
+class WindowRun {
+ public:
+  WindowRun(const RunPlan& plan, SDL_Window* window)
+      : plan_(plan),
+        window_(window),
+        screen_(window),
+        live_(plan),
+        hotkey_recordings_(live_.session, NextFreeName),
+        panel_(live_.session, plan.rate),
+        fullscreen_(plan.fullscreen) {
+    signals_.Attach(live_.session);
+    live_.link.OnFresh(WakeWindowThread);
+    panel_.OnFresh(WakeWindowThread);
+  }
+
+  // Until the PC is switched off: the program's end, the window closed, a signal.
+  int Run() {
+    int status = kExitOk;
+    std::thread pc_thread([&] {
+      status = live_.session.Run();
+      done_ = true;
+      WakeWindowThread();
+    });
+    while (!done_) {
+      if (signals_.signalled_status() != 0) {
+        live_.link.Stop();  // a paused PC must hear the switch too
+      }
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, kLongestWaitMs)) {
+        do {
+          Take(event);
+        } while (SDL_PollEvent(&event));
+      }
+      Draw();
+    }
+    pc_thread.join();
+    signals_.Finishing();
+    hotkey_recordings_.Finish(live_.session.pc().clock().now_ns());
+    return live_.Finish(status);
+  }
+
+ private:
+  void Take(const SDL_Event& event) {
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      live_.link.Stop();
+      live_.session.SwitchOff(kExitOk);
+    } else if (event.type == SDL_WINDOWEVENT) {
+      resized_ |= event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+      exposed_ |= event.window.event == SDL_WINDOWEVENT_EXPOSED;
+    } else if (event.type == SDL_KEYDOWN) {
+      if (const auto hotkey = HotkeyFor(event.key)) {
+        Carry(*hotkey);
+      } else if (const auto key = KeyForKeyDown(event.key)) {
+        live_.keyboard.Type(*key);
+      }
+    } else if (event.type == SDL_TEXTINPUT && !(SDL_GetModState() & KMOD_ALT)) {
+      for (const char* c = event.text.text; *c != '\0'; ++c) {
+        if (const auto key = machine::KeyForCharacter(*c)) {
+          live_.keyboard.Type(*key);
+        }
+      }
+    }
+  }
+
+  // What each hotkey of the hotkeys' table does in the window.
+  void Carry(Hotkey hotkey) {
+    struct HotkeyAction {
+      Hotkey hotkey;
+      void (WindowRun::*action)();
+    };
+    static constexpr HotkeyAction kHotkeyActions[] = {
+        {Hotkey::FullScreen, &WindowRun::ToggleFullScreen},
+        {Hotkey::Screenshot, &WindowRun::SaveShown},
+        {Hotkey::AudioRecording, &WindowRun::ToggleAudioRecording},
+        {Hotkey::VgmCapture, &WindowRun::ToggleVgmCapture},
+        {Hotkey::Inspector, &WindowRun::TogglePanel},
+        {Hotkey::Pause, &WindowRun::TogglePause},
+    };
+    for (const HotkeyAction& row : kHotkeyActions) {
+      if (row.hotkey == hotkey) {
+        (this->*row.action)();
+      }
+    }
+  }
+
+  // What changed since the last look: a new frame, a new size, the panel, an uncovered window.
+  void Draw() {
+    if (resized_) {
+      screen_.Resize();
+    }
+    if (const auto frame = live_.link.TakeFresh()) {
+      screen_.Show(frame->picture);
+    } else if (resized_ || placed_) {
+      screen_.Show(live_.link.Latest().picture);
+    }
+    if (panel_.shown()) {
+      panel_.TakeChanges([&](const Picture& shown, std::span<const PixelBox> changed) {
+        screen_.ShowPanel(shown, changed);
+      });
+    }
+    // A new size was drawn whole above; an uncovered window needs all of it again, not just
+    // what a new frame changed.
+    if (exposed_ && !resized_) {
+      screen_.ShowAgain();
+    }
+    resized_ = false;
+    exposed_ = false;
+    placed_ = false;
+  }
+
+  void Retitle() {
+    SDL_SetWindowTitle(window_, Title(paused_, recording_audio_, capturing_vgm_).c_str());
+  }
+
+  void ToggleFullScreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+
+  void SaveShown() {
+    const Picture shown_panel = panel_.shown() ? panel_.Snapshot() : Picture{};
+    SaveScreenshot(live_.link.Latest().picture, panel_.shown() ? &shown_panel : nullptr,
+                   plan_.scale);
+  }
+
+  void ToggleAudioRecording() {
+    hotkey_recordings_.Toggle(OutputKind::Audio);
+    recording_audio_ = !recording_audio_;
+    Retitle();
+  }
+
+  void ToggleVgmCapture() {
+    hotkey_recordings_.Toggle(OutputKind::Vgm);
+    capturing_vgm_ = !capturing_vgm_;
+    Retitle();
+  }
+
+  void TogglePause() {
+    live_.link.TogglePause();
+    paused_ = !paused_;
+    Retitle();
+  }
+
+  // The panel adds width: the window grows by it (as far as the display has room, moving left
+  // if it must), and shrinks back to its width without it, unless it fills the screen.
+  void TogglePanel() {
+    panel_.Toggle();
+    screen_.PlacePanel(panel_.shown());
+    placed_ = true;
+    if (fullscreen_) {
+      return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (!panel_.shown()) {
+      SDL_SetWindowSize(window_, width_without_panel_, height);
+      return;
+    }
+    width_without_panel_ = width;
+    width += PanelColumnWidth(inspector::kPanelWidth, inspector::kPanelHeight, height);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0) {
+      width = std::min(width, usable.w);
+      int x = 0;
+      int y = 0;
+      SDL_GetWindowPosition(window_, &x, &y);
+      if (x + width > usable.x + usable.w) {
+        SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + usable.w - width), y);
+      }
+    }
+    SDL_SetWindowSize(window_, width, height);
+  }
+
+  const RunPlan& plan_;
+  SDL_Window* window_;
+  WindowScreen screen_;
+  // The handlers stand before the first output is made and until the last is finished.
+  PowerSwitchOnSignals signals_;
+  LiveRun live_;
+  HotkeyRecordings hotkey_recordings_;
+  LivePanel panel_;
+  std::atomic<bool> done_ = false;
+  bool fullscreen_;
+  bool paused_ = false;
+  bool recording_audio_ = false;
+  bool capturing_vgm_ = false;
+  int width_without_panel_ = 0;
+  bool resized_ = false;
+  bool exposed_ = false;
+  bool placed_ = false;  // the panel came or went
+};
+
 }  // namespace
 
 bool WindowAvailable() {
@@ -207,166 +402,11 @@ int RunWindow(const RunPlan& plan) {
     return kExitFailure;
   }
   SetIcon(window);
-  WindowScreen screen(window);
-  // The handlers stand before the first output is made and until the last is finished.
-  PowerSwitchOnSignals signals;
-  LiveRun live(plan);
-  Session& session = live.session;
-  LiveLink& link = live.link;
-  HotkeyRecordings hotkey_recordings(session, NextFreeName);
-  signals.Attach(session);
-  LivePanel panel(session, plan.rate);
-  // The panel adds width: the window grows by it (as far as the display has room, moving left
-  // if it must), and shrinks back to its width without it, unless it fills the screen.
-  int width_without_panel = 0;
-  const auto toggle_panel = [&](bool fullscreen) {
-    panel.Toggle();
-    screen.PlacePanel(panel.shown());
-    if (fullscreen) {
-      return;
-    }
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
-    if (!panel.shown()) {
-      SDL_SetWindowSize(window, width_without_panel, height);
-      return;
-    }
-    width_without_panel = width;
-    width += PanelColumnWidth(inspector::kPanelWidth, inspector::kPanelHeight, height);
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) == 0) {
-      width = std::min(width, usable.w);
-      int x = 0;
-      int y = 0;
-      SDL_GetWindowPosition(window, &x, &y);
-      if (x + width > usable.x + usable.w) {
-        SDL_SetWindowPosition(window, std::max(usable.x, usable.x + usable.w - width), y);
-      }
-    }
-    SDL_SetWindowSize(window, width, height);
-  };
-
-  link.OnFresh(WakeWindowThread);
-  panel.OnFresh(WakeWindowThread);
-  std::atomic<bool> done = false;
-  int status = kExitOk;
-  std::thread pc_thread([&] {
-    status = session.Run();
-    done = true;
-    WakeWindowThread();
-  });
-  const auto switch_off = [&] {
-    link.Stop();
-    session.SwitchOff(kExitOk);
-  };
+  int status = kExitFailure;
   {
-    bool fullscreen = plan.fullscreen;
-    bool paused = false;
-    bool recording_audio = false;
-    bool capturing_vgm = false;
-    const auto retitle = [&] {
-      SDL_SetWindowTitle(window, Title(paused, recording_audio, capturing_vgm).c_str());
-    };
-    bool resized = false;
-    bool exposed = false;
-    bool placed = false;  // the panel came or went
-    // What each hotkey of the table does in the window.
-    const std::pair<Hotkey, std::function<void()>> hotkey_actions[] = {
-        {Hotkey::FullScreen,
-         [&] {
-           fullscreen = !fullscreen;
-           SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-         }},
-        {Hotkey::Screenshot,
-         [&] {
-           const Picture shown_panel = panel.shown() ? panel.Snapshot() : Picture{};
-           SaveScreenshot(link.Latest().picture, panel.shown() ? &shown_panel : nullptr,
-                          plan.scale);
-         }},
-        {Hotkey::AudioRecording,
-         [&] {
-           hotkey_recordings.Toggle(OutputKind::Audio);
-           recording_audio = !recording_audio;
-           retitle();
-         }},
-        {Hotkey::VgmCapture,
-         [&] {
-           hotkey_recordings.Toggle(OutputKind::Vgm);
-           capturing_vgm = !capturing_vgm;
-           retitle();
-         }},
-        {Hotkey::Inspector,
-         [&] {
-           toggle_panel(fullscreen);
-           placed = true;
-         }},
-        {Hotkey::Pause,
-         [&] {
-           link.TogglePause();
-           paused = !paused;
-           retitle();
-         }},
-    };
-    while (!done) {
-      if (signals.signalled_status() != 0) {
-        link.Stop();  // a paused PC must hear the switch too
-      }
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, kLongestWaitMs)) {
-        do {
-          if (event.type == SDL_QUIT ||
-              (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            switch_off();
-          } else if (event.type == SDL_WINDOWEVENT) {
-            resized |= event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
-            exposed |= event.window.event == SDL_WINDOWEVENT_EXPOSED;
-          } else if (event.type == SDL_KEYDOWN) {
-            if (const auto hotkey = HotkeyFor(event.key)) {
-              for (const auto& [which, action] : hotkey_actions) {
-                if (which == *hotkey) {
-                  action();
-                }
-              }
-            } else if (const auto key = KeyForKeyDown(event.key)) {
-              live.keyboard.Type(*key);
-            }
-          } else if (event.type == SDL_TEXTINPUT && !(SDL_GetModState() & KMOD_ALT)) {
-            for (const char* c = event.text.text; *c != '\0'; ++c) {
-              if (const auto key = machine::KeyForCharacter(*c)) {
-                live.keyboard.Type(*key);
-              }
-            }
-          }
-        } while (SDL_PollEvent(&event));
-      }
-      if (resized) {
-        screen.Resize();
-      }
-      if (const auto frame = link.TakeFresh()) {
-        screen.Show(frame->picture);
-      } else if (resized || placed) {
-        screen.Show(link.Latest().picture);
-      }
-      if (panel.shown()) {
-        panel.TakeChanges([&](const Picture& shown, std::span<const PixelBox> changed) {
-          screen.ShowPanel(shown, changed);
-        });
-      }
-      // A new size was drawn whole above; an uncovered window needs all of it again, not just
-      // what a new frame changed.
-      if (exposed && !resized) {
-        screen.ShowAgain();
-      }
-      resized = false;
-      exposed = false;
-      placed = false;
-    }
-    pc_thread.join();
+    WindowRun run(plan, window);
+    status = run.Run();
   }
-  signals.Finishing();
-  hotkey_recordings.Finish(session.pc().clock().now_ns());
-  status = live.Finish(status);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return status;
