@@ -261,17 +261,30 @@ TEST_F(Hardening, ASignalAtAnyMomentEndsTheRunSoonAndLeavesNoTemporaryFile) {
   EXPECT_GT(testing_support::SoundFrames(folder_ / "a.wav"), 0u);
   EXPECT_FALSE(testing_support::ParseTrace(ReadFile(folder_ / "t.trace")).empty());
   ExpectNoTemporaryFiles();
-  // At the slowest speed, in a final wait that idles for a day of virtual time.
-  const pid_t slow =
-      testing_support::StartFmnoise(InFolder({"--headless", "--speed", "0.001", "--keys",
-                                              "p2:Esc,86400s:Space", "--vgm", "$/slow.vgm"}),
-                                    folder_);
-  std::this_thread::sleep_for(500ms);
-  const auto signalled = std::chrono::steady_clock::now();
-  ::kill(slow, SIGTERM);
-  EXPECT_EQ(testing_support::WaitForFmnoise(slow), 128 + SIGTERM);
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
-  EXPECT_TRUE(testing_support::ReadVgm(ReadFile(folder_ / "slow.vgm")));
+  // In a final wait that idles for a day of virtual time at the slowest speed, or to a key
+  // 11 days ahead: the run ends within milliseconds, its recordings at the sound made so far
+  // (the bound is for a loaded machine).
+  for (const auto& [speed, keys] :
+       {std::pair{"0.001", "p2:Esc,86400s:Space"}, std::pair{"1", "p2:Esc,1000000s:Space"}}) {
+    const pid_t waiting = testing_support::StartFmnoise(
+        InFolder({"--headless", "--quiet", "--speed", speed, "--keys", keys, "--vgm", "$/wait.vgm",
+                  "--audio", "$/wait.wav"}),
+        folder_);
+    std::this_thread::sleep_for(500ms);
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(waiting, SIGTERM);
+    EXPECT_EQ(testing_support::WaitForFmnoise(waiting), 128 + SIGTERM) << keys;
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s) << keys;
+    const auto vgm = testing_support::ReadVgm(ReadFile(folder_ / "wait.vgm"));
+    ASSERT_TRUE(vgm) << keys;
+    EXPECT_GT(vgm->total_samples, 0u) << keys;
+    // The WAV holds the VGM's length of sound, to the sample at their two rates.
+    const double vgm_seconds = vgm->total_samples / 44'100.0;
+    EXPECT_NEAR(testing_support::SoundFrames(folder_ / "wait.wav") / 48'000.0, vgm_seconds,
+                1 / 44'100.0)
+        << keys;
+    ExpectNoTemporaryFiles();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "machine/raster_timing.h"
@@ -140,7 +141,9 @@ Text EmulatedPc::KeyWait() {
   }
   keys_.DeliverKeys(keyboard_, {KeyRead::Wait, clock_.now_ns(), key_polls_});
   while (keyboard_.empty()) {
-    clock_.AdvanceTo(keys_.IdleUntil(clock_.now_ns()));
+    // The PC idles frame by frame, never past a frame it has not shown: however far ahead the
+    // next key is, the clock stands at the sound and pictures made so far when the power goes.
+    clock_.AdvanceTo(std::min(keys_.IdleUntil(clock_.now_ns()), next_frame_ns_));
     CheckPower();
     ShowFramesDue();
     keys_.DeliverKeys(keyboard_, {KeyRead::Wait, clock_.now_ns(), key_polls_});
