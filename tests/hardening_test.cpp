@@ -3,7 +3,6 @@
 // every moment. Each case asserts the status, the one line said, what exists afterwards and
 // that files the run was not named for are untouched.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -121,16 +120,16 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
 }
 
 TEST_F(Hardening, AnOutputThatCannotBeWrittenFailsAloneWithOneLine) {
-  const auto with_limit = [this](const std::vector<std::string>& args, rlim_t bytes) {
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = bytes;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const pid_t pid = testing_support::StartFmnoise(InFolder(args), folder_);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+  // Each run under prlimit's limits, SIGXFSZ at its default: the program takes a file-size
+  // limit as the write error it is, as it takes a full disk.
+  const auto with_limits = [this](const std::vector<std::string>& args,
+                                  const std::vector<std::string>& limits) {
+    std::vector<std::string> wrapper;
+    if (!limits.empty()) {
+      wrapper = {"prlimit"};
+      wrapper.insert(wrapper.end(), limits.begin(), limits.end());
+    }
+    const pid_t pid = testing_support::StartFmnoise(InFolder(args), folder_, wrapper);
     testing_support::RunResult run{testing_support::WaitForFmnoise(pid),
                                    ReadFile(folder_ / "stdout.txt"),
                                    ReadFile(folder_ / "stderr.txt")};
@@ -138,30 +137,44 @@ TEST_F(Hardening, AnOutputThatCannotBeWrittenFailsAloneWithOneLine) {
     std::filesystem::remove(folder_ / "stderr.txt");
     return run;
   };
+  // Room for the libraries and a plain run, not for a spectrogram of ten seconds.
+  const std::string address_space = "--as=" + std::to_string(32 << 20);
   const struct {
     std::vector<std::string> args;
     std::string says;  // the one line
-    rlim_t file_limit;
+    std::vector<std::string> limits;
   } cases[] = {
       // A folder where nothing can be made: the video's encoder is never started.
       {{"--seconds", "1", "--video", "/proc/v.mp4", "--dro", "$/d.dro"},
        "fmnoise: cannot write /proc/v.mp4: No such file or directory\n",
-       RLIM_INFINITY},
+       {}},
       {{"--seconds", "1", "--screenshot", "/proc/s.png@0.5s", "--dro", "$/d.dro"},
        "fmnoise: cannot write /proc/s.png: No such file or directory\n",
-       RLIM_INFINITY},
+       {}},
       // A full disk: the frames stop at the first picture that does not fit.
       {{"--seconds", "1", "--scale", "16", "--frames", "$/fr", "--dro", "$/d.dro"},
        "fmnoise: cannot write $/fr/frame-000000.png: File too large\n",
-       64 << 10},
+       {"--fsize=" + std::to_string(64 << 10)}},
+      // A file-size limit that the sound passes and the register log does not.
+      {{"--seconds", "1", "--audio", "$/a.wav", "--dro", "$/d.dro"},
+       "fmnoise: cannot write $/a.wav: File too large\n",
+       {"--fsize=20000"}},
+#ifndef FMNOISE_SANITIZED  // the sanitizers reserve more address space than the limit
+      // Out of memory: what was being made goes, what can be finished is.
+      {{"--seconds", "10", "--spectrogram", "$/s.png", "--dro", "$/d.dro"},
+       "fmnoise: out of memory\n",
+       {address_space}},
+#endif
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--headless"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto run = with_limit(args, c.file_limit);
+    const auto run = with_limits(args, c.limits);
     EXPECT_EQ(run.status, 1) << c.args[2];
     EXPECT_EQ(run.err, InFolder({c.says})[0]);
     EXPECT_TRUE(testing_support::ReadDro(ReadFile(folder_ / "d.dro"))) << c.args[2];
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "a.wav")) << c.args[2];
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "s.png")) << c.args[2];
     ExpectNoTemporaryFiles();
     std::filesystem::remove(folder_ / "d.dro");
   }
