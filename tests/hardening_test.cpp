@@ -73,6 +73,7 @@ class Hardening : public ::testing::Test {
 
 TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
   Write("k.keys", "p3:X\n");
+  Write("nul.keys", std::string("p3:A\0B\n", 7));
   Write("x.vgm", "an older capture");
   std::filesystem::create_symlink("x.vgm", folder_ / "link.vgm");
   std::filesystem::create_hard_link(folder_ / "k.keys", folder_ / "hard.keys");
@@ -106,6 +107,7 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
       // What a message repeats of the user's text is cut and cannot drive the terminal.
       {{"--keys", "p1:\x1B[2J\x07"}, "unknown key '\\x1B[2J\\x07'"},
       {{"--keys", "p1:" + std::string(100'000, 'A')}, std::string(200, 'A') + "...'"},
+      {{"--keys", "@$/nul.keys"}, "item 1 'p3:A\\x00B': unknown key 'A\\x00B'"},
   };
   const auto before = Contents();
   for (const auto& c : cases) {

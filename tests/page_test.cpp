@@ -147,6 +147,7 @@ TEST(PageRun, BadOptionsAreRefusedWithALineThatNamesTheOption) {
       {{.speed = 0}, "speed: 0"},
       {{.opl = "ymf262"}, "opl: 'ymf262' is not an emulator core (nuked, mame, woody)"},
       {{.keys = "p5:Foo"}, "keys: item 1 'p5:Foo'"},
+      {{.keys = std::string("p5:K\0,p6:X", 10)}, "keys: item 1 'p5:K\\x00': unknown key 'K\\x00'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.starts);

@@ -416,13 +416,15 @@
       if (![undefined, null].includes(seconds) && !['number', 'string'].includes(typeof seconds)) {
         throw new TypeError('fmnoise.run: seconds must be a number or a time ("300ms")');
       }
+      const keyScript = keys ? String(keys) : '';
       const exitStatus = call(
         'fmnoise_run',
         seconds === undefined || seconds === null ? '' : String(seconds),
         optionalNumber(passes, 'passes'),
         optionalNumber(speed, 'speed'),
         opl ? String(opl) : '',
-        keys ? String(keys) : '',
+        keyScript,
+        lengthBytesUTF8(keyScript),
         Boolean(trace),
         Boolean(audio),
       );

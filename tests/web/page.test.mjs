@@ -124,6 +124,12 @@ describe('the web page', () => {
     }
     await assert.rejects(page.evaluate(() => window.fmnoise.run({ opl: 'ymf262' })),
       /opl: 'ymf262' is not an emulator core \(nuked, mame, woody\)/);
+    // A byte that no key script holds is refused as the command line refuses it, and shown.
+    for (const [keys, says] of [['p1:K\0,p2:X', "item 1 'p1:K\\x00': unknown key"],
+      ['p1:\x07', "item 1 'p1:\\x07': the key is not a printable character"]]) {
+      await assert.rejects(page.evaluate((keys) => window.fmnoise.run({ keys }), keys),
+        (error) => error.message.startsWith(`fmnoise.run: keys: ${says}`), keys);
+    }
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -43,13 +43,16 @@ const std::string& RunOutput(int which) {
 extern "C" {
 
 // A headless run: the exit status, or -1 when the options are wrong (fmnoise_run_error says why).
+// The key script comes with its length in bytes: a NUL in it is refused, not taken for its end.
 EMSCRIPTEN_KEEPALIVE int fmnoise_run(const char* seconds, double passes, double speed,
-                                     const char* opl, const char* keys, int trace, int audio) {
+                                     const char* opl, const char* keys, int keys_size, int trace,
+                                     int audio) {
   run_result.reset();
   run_error.clear();
   try {
-    run_result =
-        host::RunInPage({seconds, Given(passes), Given(speed), opl, keys, trace != 0, audio != 0});
+    run_result = host::RunInPage({seconds, Given(passes), Given(speed), opl,
+                                  std::string(keys, static_cast<std::size_t>(keys_size)),
+                                  trace != 0, audio != 0});
     return run_result->status;
   } catch (const std::exception& e) {
     run_error = e.what();
