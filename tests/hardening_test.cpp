@@ -76,6 +76,9 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
   Write("nul.keys", std::string("p3:A\0B\n", 7));
   Write("x.vgm", "an older capture");
   std::filesystem::create_symlink("x.vgm", folder_ / "link.vgm");
+  // Links to files that no run has made yet, one through another.
+  std::filesystem::create_symlink("new.vgm", folder_ / "alias.vgm");
+  std::filesystem::create_symlink(folder_ / "alias.vgm", folder_ / "alias2.trace");
   std::filesystem::create_hard_link(folder_ / "k.keys", folder_ / "hard.keys");
   const std::string long_name(260, 'a');
   std::filesystem::create_directory(folder_ / "fr");
@@ -87,6 +90,9 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
       {{"--vgm", "$/x.vgm", "--dro", "$/./x.vgm"}, "--dro $/./x.vgm: the same file as --vgm"},
       {{"--vgm", "$/s.png", "--screenshot", "$/s.png@1s"}, "the same file as --vgm"},
       {{"--vgm", "$/x.vgm", "--trace", "$/link.vgm"}, "the same file as --vgm"},
+      {{"--vgm", "$/new.vgm", "--trace", "$/alias.vgm"}, "the same file as --vgm"},
+      {{"--trace", "$/alias2.trace", "--dro", "$/./new.vgm"},
+       "alias2.trace: the same file as --dro"},
       {{"--keys", "@$/k.keys", "--trace", "$/k.keys"}, "the same file as --keys @"},
       {{"--keys", "@$/k.keys", "--audio", "$/hard.keys.wav", "--dro", "$/hard.keys"},
        "the same file as --keys @"},
@@ -100,6 +106,9 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
       {{"--vgm", "$/" + long_name + ".vgm"}, "the file name is longer than the 255 bytes"},
       // A terminal front end with no terminal to run in.
       {{"--terminal"}, "--terminal: standard input and output must both be a terminal"},
+      // Nothing after the end of the options.
+      {{"--headless", "--", "--seconds", "1"},
+       "--: ends the options, and nothing may follow it ('--seconds' does)"},
       // Speeds whose costs the clock cannot count, and a usage error after --frames.
       {{"--speed", "2000"}, "--speed 2000: not a speed from 0.001 to 1000"},
       {{"--speed", "1e-16"}, "--speed 1e-16: not a speed from 0.001 to 1000"},

@@ -214,16 +214,21 @@ struct NamedPath {
 };
 
 // Whether two paths name one file: the same file by device and inode when both exist (another
-// spelling, a symbolic or a hard link), else the same place once links in the folders are
-// followed.
+// spelling, a symbolic or a hard link), else the same place once links are followed, a link
+// to a file not made yet (one that another output is about to write) included.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
     return std::filesystem::equivalent(a, b, error);
   }
-  const auto place = [](const std::filesystem::path& path) {
+  constexpr int kMostLinks = 40;  // Linux's own limit on the links followed in one lookup
+  const auto place = [](std::filesystem::path path) {
     std::error_code ignored;
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+    path = std::filesystem::absolute(path, ignored);
+    for (int links = 0; links < kMostLinks && std::filesystem::is_symlink(path, ignored); ++links) {
+      path = path.parent_path() / std::filesystem::read_symlink(path, ignored);
+    }
+    return std::filesystem::weakly_canonical(path, ignored);
   };
   return place(a) == place(b);
 }
@@ -282,8 +287,7 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
     const std::filesystem::path parent =
         files[i].path.parent_path().empty() ? "." : files[i].path.parent_path();
     for (const NamedPath& folder : folders) {
-      if (IsFrameName(files[i].path.filename().string()) &&
-          SameFile(parent, folder.path)) {
+      if (IsFrameName(files[i].path.filename().string()) && SameFile(parent, folder.path)) {
         throw Refusal{fmt::format("{}{}: a file that {}{} writes", files[i].option,
                                   Quoted(files[i].path.string()), folder.option,
                                   Quoted(folder.path.string()))};
@@ -460,7 +464,12 @@ std::optional<std::string> NearestOption(const CLI::App& app, const std::string&
 // What CLI11 found wrong, in our words, with where to look.
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error) {
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    const std::string typed = app.remaining().empty() ? "" : app.remaining().front();
+    const std::vector<std::string> extras = app.remaining();
+    const std::string typed = extras.empty() ? "" : extras.front();
+    if (typed == "--" && extras.size() > 1) {
+      return fmt::format("--: ends the options, and nothing may follow it ('{}' does)",
+                         Quoted(extras[1]));
+    }
     if (const auto nearest = NearestOption(app, typed); nearest && typed.starts_with("-")) {
       return fmt::format("{}: no such option; did you mean {}? (fmnoise --help lists them)",
                          Quoted(typed), *nearest);
