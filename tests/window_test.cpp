@@ -73,13 +73,16 @@ class WindowTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, (folder_ / "stderr.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-    // In the sanitizer build: the system's D-Bus and X libraries that SDL loads keep memory to
-    // the end of the process, which the leak checker would count against the program.
-    // An extra setting comes first, so that it stands over a default of the same name.
+    // An extra setting comes first, so that it stands over a default of the same name. The
+    // leak checker's settings of the sanitizer build (the system libraries' own leaks that it
+    // passes over) go on to the program.
     std::vector<std::string> env = env_extra;
-    const std::vector<std::string> defaults = {
-        "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "PATH=" + std::string(std::getenv("PATH")),
-        "ASAN_OPTIONS=detect_leaks=0", "XDG_RUNTIME_DIR=" + folder_.string()};
+    std::vector<std::string> defaults = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                                         "PATH=" + std::string(std::getenv("PATH")),
+                                         "XDG_RUNTIME_DIR=" + folder_.string()};
+    if (const char* leak_options = std::getenv("LSAN_OPTIONS")) {
+      defaults.push_back("LSAN_OPTIONS=" + std::string(leak_options));
+    }
     env.insert(env.end(), defaults.begin(), defaults.end());
     std::vector<std::string> strings = args;
     std::vector<char*> argv = testing_support::NullTerminated(strings);
