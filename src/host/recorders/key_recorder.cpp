@@ -38,11 +38,22 @@ std::optional<std::string> KeyRecorder::KeyItem(std::string_view key_text) {
   return c == 0 ? std::optional<std::string>("Ctrl-Break") : std::nullopt;
 }
 
+void KeyRecorder::KeyTaken(std::uint64_t, machine::BiosKey key) {
+  taken_ = key;
+}
+
+std::optional<std::string> KeyRecorder::TakenItem(std::string_view key_text) const {
+  if (const auto name = machine::NameOfKey(taken_)) {
+    return name;
+  }
+  return KeyItem(key_text);  // a key word that no key of ours types: by what the program read
+}
+
 void KeyRecorder::KeyPolled(std::uint64_t, std::uint64_t polls, std::string_view key_text) {
   if (key_text.empty()) {
     return;
   }
-  if (const auto item = KeyItem(key_text)) {
+  if (const auto item = TakenItem(key_text)) {
     file_->Write(
         fmt::format("{}:{}\n", machine::FormatMoment(machine::Moment::Pass(polls)), *item));
   }
@@ -51,7 +62,7 @@ void KeyRecorder::KeyPolled(std::uint64_t, std::uint64_t polls, std::string_view
 void KeyRecorder::KeyWaited(std::uint64_t time_ns, std::uint8_t character) {
   const std::string text(1, static_cast<char>(character));
   file_->Write(fmt::format("{}:{}\n", machine::FormatMoment(machine::Moment::Time(time_ns)),
-                           KeyItem(text).value_or("Enter")));
+                           TakenItem(text).value_or("Enter")));
 }
 
 std::optional<std::string> KeyRecorder::Finish(std::uint64_t) {
