@@ -31,6 +31,7 @@ TEST(KeyScript, ParsesPassesTimesCharactersAndNames) {
   EXPECT_TRUE(script.HasExitKey());
   EXPECT_FALSE(ParseKeyScript("p1:x,p2:k").HasExitKey());
   EXPECT_TRUE(ParseKeyScript("p1:esc").HasExitKey());
+  EXPECT_TRUE(ParseKeyScript("p1:Ctrl-[").HasExitKey());  // ESC, as Esc types it
 }
 
 TEST(KeyScript, MalformedItemsAreNamedWithTheReason) {

@@ -12,8 +12,10 @@ bool IsSeparator(char c) {
   return c == ',' || c == '\n' || c == '\r';
 }
 
+// The program ends its main loop on the characters ESC and X, whatever key types them (Esc,
+// Ctrl-[, Shift-X).
 bool IsExitKey(machine::BiosKey key) {
-  return key == *machine::KeyForName("Esc") || key == *machine::KeyForCharacter('X');
+  return key.character == machine::KeyForName("Esc")->character || key.character == 'X';
 }
 
 machine::BiosKey ParseKeyOrThrow(std::string_view key, const std::string& where) {

@@ -311,7 +311,7 @@ int RunWindow(const RunPlan& plan) {
             } else if (const auto key = KeyForKeyDown(event.key)) {
               live.keyboard.Type(*key);
             }
-          } else if (event.type == SDL_TEXTINPUT && !(SDL_GetModState() & KMOD_ALT)) {
+          } else if (event.type == SDL_TEXTINPUT && !(SDL_GetModState() & (KMOD_ALT | KMOD_CTRL))) {
             for (const char* c = event.text.text; *c != '\0'; ++c) {
               if (const auto key = machine::KeyForCharacter(*c)) {
                 live.keyboard.Type(*key);
