@@ -410,7 +410,8 @@ std::string HelpFooter() {
 WHEN (of --screenshot, --inspect and key scripts) is a pass, p120 (when pass 120 reads its
 key), or a virtual time, 2.5s or 300ms. A key script is WHEN:KEY items separated by commas: KEY
 is a character (case kept) or a name: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right,
-Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-C, Ctrl-Break, Alt-k, Ctrl-Up, Shift-F5, Shift-Tab.
+Home, End, PgUp, PgDn, Ins, Del, Keypad5, F1-F12, Ctrl-C, Ctrl-[, Ctrl-2, Ctrl-Break, Alt-k,
+Ctrl-Up, Shift-F5, Shift-Tab.
 
 CORE is one of:{}
 
