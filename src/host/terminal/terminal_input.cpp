@@ -191,8 +191,9 @@ TerminalKeys TerminalInput::Feed(const std::string& bytes, bool idle) {
       }
       // ESC [ or ESC O with nothing after it: Alt and that key.
     }
-    if (rest[1] == kEsc) {
-      type(machine::KeyForName("Esc"));  // Esc twice: the first of them
+    if (rest[1] == kEsc || rest[1] == kSwitchOff) {
+      // Esc twice: the first of them; Esc and Ctrl+\: the Esc, and the switch is still heard.
+      type(machine::KeyForName("Esc"));
       ++at;
       continue;
     }
