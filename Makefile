@@ -1,9 +1,9 @@
 # make run: install what is missing, build, and run fmnoise (pass options as ARGS="...").
 # make test: the same set-up, then the tests, once in a normal build and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the golden runs of a Release build, and the
-# web page's tests in headless Chromium.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the golden runs of a Release build, each
+# fuzz target for a few seconds, and the web page's tests in headless Chromium.
 # make web: the web page, a static site in $(WEB_BUILD)/site; make web-serve serves it here.
-# make soak and make fuzz are run by hand.
+# make soak and make fuzz (the fuzz targets for a minute each) are run by hand.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
@@ -13,9 +13,10 @@ JOBS       ?= $(shell nproc)
 ARGS       ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 5
 
-.PHONY: deps build build-asan build-release web web-serve web-test-deps run test install soak \
-        fuzz clean
+.PHONY: deps build build-asan build-release build-fuzz web web-serve web-test-deps run test \
+        install soak fuzz clean
 
 # Debian's emscripten runs its JavaScript tools with Debian's node modules.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
@@ -38,6 +39,13 @@ build-release: deps
 	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DFMNOISE_WERROR=ON >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
+# The fuzz targets (clang's libFuzzer, with AddressSanitizer), each a test that fuzzes for
+# FUZZ_SECONDS.
+build-fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
+	  -DCMAKE_CXX_FLAGS="-O1 -g" -DFMNOISE_FUZZ=ON -DFMNOISE_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
 # The libraries it compiles come from Debian's source packages (scripts/fetch-web-sources).
 web: deps
 	@scripts/fetch-web-sources $(WEB_BUILD)/sources
@@ -57,10 +65,12 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json | deps
 run: build
 	$(BUILD)/src/fmnoise $(ARGS)
 
-test: build build-asan build-release web web-test-deps
+test: FUZZ_SECONDS = $(FUZZ_TEST_SECONDS)
+test: build build-asan build-release build-fuzz web web-test-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R Golden
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs
 
 # make install: the binary, its manual page, desktop entry, icons and completion under PREFIX.
@@ -72,17 +82,9 @@ install: build
 soak: build
 	ctest --test-dir $(BUILD) --output-on-failure -L soak
 
-# make fuzz: each libFuzzer target for FUZZ_SECONDS, its corpus kept in $(FUZZ_BUILD)/corpus.
-fuzz:
-	@scripts/install-deps fuzz
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
-	  -DCMAKE_CXX_FLAGS="-O1 -g" -DFMNOISE_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@for fuzzer in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
-	  target=$${fuzzer##*/fuzz_}; corpus=$(abspath $(FUZZ_BUILD))/corpus/$$target; mkdir -p $$corpus; \
-	  $$fuzzer -max_total_time=$(FUZZ_SECONDS) \
-	    -artifact_prefix=$(abspath $(FUZZ_BUILD))/ $$corpus || exit 1; \
-	done
+# make fuzz: each fuzz target for FUZZ_SECONDS, its corpus kept in $(FUZZ_BUILD)/corpus.
+fuzz: build-fuzz
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

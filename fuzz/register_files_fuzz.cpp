@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto folder = std::filesystem::temp_directory_path();
   const auto vgm_path = folder / ("fuzz-" + std::to_string(::getpid()) + ".vgm");
   const auto dro_path = folder / ("fuzz-" + std::to_string(::getpid()) + ".dro");
-  host::VgmWriter vgm(vgm_path, host::OpenFileSink(vgm_path), host::Tags{}, 0, {});
+  host::VgmWriter vgm(vgm_path, host::OpenFileSink(vgm_path), {.software = "fuzz"}, 0, {});
   host::DroWriter dro(dro_path, host::OpenFileSink(dro_path));
   std::vector<testing_support::TimedWrite> vgm_expected;
   std::vector<testing_support::TimedWrite> dro_expected;

@@ -3,7 +3,6 @@
 // every moment. Each case asserts the status, the one line said, what exists afterwards and
 // that files the run was not named for are untouched.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,8 +73,12 @@ class Hardening : public ::testing::Test {
 
 TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
   Write("k.keys", "p3:X\n");
+  Write("nul.keys", std::string("p3:A\0B\n", 7));
   Write("x.vgm", "an older capture");
   std::filesystem::create_symlink("x.vgm", folder_ / "link.vgm");
+  // Links to files that no run has made yet, one through another.
+  std::filesystem::create_symlink("new.vgm", folder_ / "alias.vgm");
+  std::filesystem::create_symlink(folder_ / "alias.vgm", folder_ / "alias2.trace");
   std::filesystem::create_hard_link(folder_ / "k.keys", folder_ / "hard.keys");
   const std::string long_name(260, 'a');
   std::filesystem::create_directory(folder_ / "fr");
@@ -87,6 +90,9 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
       {{"--vgm", "$/x.vgm", "--dro", "$/./x.vgm"}, "--dro $/./x.vgm: the same file as --vgm"},
       {{"--vgm", "$/s.png", "--screenshot", "$/s.png@1s"}, "the same file as --vgm"},
       {{"--vgm", "$/x.vgm", "--trace", "$/link.vgm"}, "the same file as --vgm"},
+      {{"--vgm", "$/new.vgm", "--trace", "$/alias.vgm"}, "the same file as --vgm"},
+      {{"--trace", "$/alias2.trace", "--dro", "$/./new.vgm"},
+       "alias2.trace: the same file as --dro"},
       {{"--keys", "@$/k.keys", "--trace", "$/k.keys"}, "the same file as --keys @"},
       {{"--keys", "@$/k.keys", "--audio", "$/hard.keys.wav", "--dro", "$/hard.keys"},
        "the same file as --keys @"},
@@ -100,6 +106,9 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
       {{"--vgm", "$/" + long_name + ".vgm"}, "the file name is longer than the 255 bytes"},
       // A terminal front end with no terminal to run in.
       {{"--terminal"}, "--terminal: standard input and output must both be a terminal"},
+      // Nothing after the end of the options.
+      {{"--headless", "--", "--seconds", "1"},
+       "--: ends the options, and nothing may follow it ('--seconds' does)"},
       // Speeds whose costs the clock cannot count, and a usage error after --frames.
       {{"--speed", "2000"}, "--speed 2000: not a speed from 0.001 to 1000"},
       {{"--speed", "1e-16"}, "--speed 1e-16: not a speed from 0.001 to 1000"},
@@ -107,6 +116,7 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
       // What a message repeats of the user's text is cut and cannot drive the terminal.
       {{"--keys", "p1:\x1B[2J\x07"}, "unknown key '\\x1B[2J\\x07'"},
       {{"--keys", "p1:" + std::string(100'000, 'A')}, std::string(200, 'A') + "...'"},
+      {{"--keys", "@$/nul.keys"}, "item 1 'p3:A\\x00B': unknown key 'A\\x00B'"},
   };
   const auto before = Contents();
   for (const auto& c : cases) {
@@ -121,16 +131,16 @@ TEST_F(Hardening, ACommandLineThatCannotRunSaysOneLineAndTouchesNothing) {
 }
 
 TEST_F(Hardening, AnOutputThatCannotBeWrittenFailsAloneWithOneLine) {
-  const auto with_limit = [this](const std::vector<std::string>& args, rlim_t bytes) {
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = bytes;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const pid_t pid = testing_support::StartFmnoise(InFolder(args), folder_);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+  // Each run under prlimit's limits, SIGXFSZ at its default: the program takes a file-size
+  // limit as the write error it is, as it takes a full disk.
+  const auto with_limits = [this](const std::vector<std::string>& args,
+                                  const std::vector<std::string>& limits) {
+    std::vector<std::string> wrapper;
+    if (!limits.empty()) {
+      wrapper = {"prlimit"};
+      wrapper.insert(wrapper.end(), limits.begin(), limits.end());
+    }
+    const pid_t pid = testing_support::StartFmnoise(InFolder(args), folder_, wrapper);
     testing_support::RunResult run{testing_support::WaitForFmnoise(pid),
                                    ReadFile(folder_ / "stdout.txt"),
                                    ReadFile(folder_ / "stderr.txt")};
@@ -138,30 +148,44 @@ TEST_F(Hardening, AnOutputThatCannotBeWrittenFailsAloneWithOneLine) {
     std::filesystem::remove(folder_ / "stderr.txt");
     return run;
   };
+  // Room for the libraries and a plain run, not for a spectrogram of ten seconds.
+  const std::string address_space = "--as=" + std::to_string(32 << 20);
   const struct {
     std::vector<std::string> args;
     std::string says;  // the one line
-    rlim_t file_limit;
+    std::vector<std::string> limits;
   } cases[] = {
       // A folder where nothing can be made: the video's encoder is never started.
       {{"--seconds", "1", "--video", "/proc/v.mp4", "--dro", "$/d.dro"},
        "fmnoise: cannot write /proc/v.mp4: No such file or directory\n",
-       RLIM_INFINITY},
+       {}},
       {{"--seconds", "1", "--screenshot", "/proc/s.png@0.5s", "--dro", "$/d.dro"},
        "fmnoise: cannot write /proc/s.png: No such file or directory\n",
-       RLIM_INFINITY},
+       {}},
       // A full disk: the frames stop at the first picture that does not fit.
       {{"--seconds", "1", "--scale", "16", "--frames", "$/fr", "--dro", "$/d.dro"},
        "fmnoise: cannot write $/fr/frame-000000.png: File too large\n",
-       64 << 10},
+       {"--fsize=" + std::to_string(64 << 10)}},
+      // A file-size limit that the sound passes and the register log does not.
+      {{"--seconds", "1", "--audio", "$/a.wav", "--dro", "$/d.dro"},
+       "fmnoise: cannot write $/a.wav: File too large\n",
+       {"--fsize=20000"}},
+#ifndef FMNOISE_SANITIZED  // the sanitizers reserve more address space than the limit
+      // Out of memory: what was being made goes, what can be finished is.
+      {{"--seconds", "10", "--spectrogram", "$/s.png", "--dro", "$/d.dro"},
+       "fmnoise: out of memory\n",
+       {address_space}},
+#endif
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--headless"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto run = with_limit(args, c.file_limit);
+    const auto run = with_limits(args, c.limits);
     EXPECT_EQ(run.status, 1) << c.args[2];
     EXPECT_EQ(run.err, InFolder({c.says})[0]);
     EXPECT_TRUE(testing_support::ReadDro(ReadFile(folder_ / "d.dro"))) << c.args[2];
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "a.wav")) << c.args[2];
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "s.png")) << c.args[2];
     ExpectNoTemporaryFiles();
     std::filesystem::remove(folder_ / "d.dro");
   }
@@ -261,17 +285,30 @@ TEST_F(Hardening, ASignalAtAnyMomentEndsTheRunSoonAndLeavesNoTemporaryFile) {
   EXPECT_GT(testing_support::SoundFrames(folder_ / "a.wav"), 0u);
   EXPECT_FALSE(testing_support::ParseTrace(ReadFile(folder_ / "t.trace")).empty());
   ExpectNoTemporaryFiles();
-  // At the slowest speed, in a final wait that idles for a day of virtual time.
-  const pid_t slow =
-      testing_support::StartFmnoise(InFolder({"--headless", "--speed", "0.001", "--keys",
-                                              "p2:Esc,86400s:Space", "--vgm", "$/slow.vgm"}),
-                                    folder_);
-  std::this_thread::sleep_for(500ms);
-  const auto signalled = std::chrono::steady_clock::now();
-  ::kill(slow, SIGTERM);
-  EXPECT_EQ(testing_support::WaitForFmnoise(slow), 128 + SIGTERM);
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
-  EXPECT_TRUE(testing_support::ReadVgm(ReadFile(folder_ / "slow.vgm")));
+  // In a final wait that idles for a day of virtual time at the slowest speed, or to a key
+  // 11 days ahead: the run ends within milliseconds, its recordings at the sound made so far
+  // (the bound is for a loaded machine).
+  for (const auto& [speed, keys] :
+       {std::pair{"0.001", "p2:Esc,86400s:Space"}, std::pair{"1", "p2:Esc,1000000s:Space"}}) {
+    const pid_t waiting = testing_support::StartFmnoise(
+        InFolder({"--headless", "--quiet", "--speed", speed, "--keys", keys, "--vgm", "$/wait.vgm",
+                  "--audio", "$/wait.wav"}),
+        folder_);
+    std::this_thread::sleep_for(500ms);
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(waiting, SIGTERM);
+    EXPECT_EQ(testing_support::WaitForFmnoise(waiting), 128 + SIGTERM) << keys;
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s) << keys;
+    const auto vgm = testing_support::ReadVgm(ReadFile(folder_ / "wait.vgm"));
+    ASSERT_TRUE(vgm) << keys;
+    EXPECT_GT(vgm->total_samples, 0u) << keys;
+    // The WAV holds the VGM's length of sound, to the sample at their two rates.
+    const double vgm_seconds = vgm->total_samples / 44'100.0;
+    EXPECT_NEAR(testing_support::SoundFrames(folder_ / "wait.wav") / 48'000.0, vgm_seconds,
+                1 / 44'100.0)
+        << keys;
+    ExpectNoTemporaryFiles();
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
 
+#include "machine/bios_keys.h"
 #include "run_binary.h"
 #include "trace_reader.h"
 
@@ -194,6 +196,46 @@ TEST_F(HeadlessRun, RecordedKeysReplayTheRunExactly) {
       0);
   EXPECT_EQ(ReadFile(keys),
             "p5:K\np9:x\np10:Up\np391:P\np700:Ctrl-C\np701:Space\np927:X\n2.500000000s:,\n");
+  ASSERT_EQ(
+      RunFmnoise({"--headless", "--keys", "@" + keys.string(), "--trace", replay.string()}, folder_)
+          .status,
+      0);
+  EXPECT_TRUE(ReadFile(live) == ReadFile(replay));
+}
+
+TEST_F(HeadlessRun, EveryKeyOfTheBiosTablesIsRecordedByItsOwnNameAndReplays) {
+  // Every key word that has a name, one a pass; the keys that end the main loop (ESC's
+  // character, X) last of them, and an extended key for the final wait.
+  std::vector<std::string> names;
+  for (unsigned word = 0; word <= 0xFFFF; ++word) {
+    const machine::BiosKey key{static_cast<std::uint8_t>(word & 0xFF),
+                               static_cast<std::uint8_t>(word >> 8)};
+    if (const auto name = machine::NameOfKey(key);
+        name && key.character != 0x1B && key.character != 'x' && key.character != 'X') {
+      names.push_back(*name);
+    }
+  }
+  ASSERT_GT(names.size(), 250u);
+  names.push_back("Ctrl-[");
+  std::string script;
+  std::string recorded;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string item = fmt::format("p{}:{}\n", i + 2, names[i]);
+    script += item;
+    recorded += item;
+  }
+  script += "3600s:Ctrl-Keypad5\n";
+  const auto script_file = folder_ / "every.keys";
+  std::ofstream(script_file) << script;
+  const auto keys = folder_ / "run.keys";
+  const auto live = folder_ / "live.trace";
+  const auto replay = folder_ / "replay.trace";
+  ASSERT_EQ(RunFmnoise({"--headless", "--keys", "@" + script_file.string(), "--record-keys",
+                        keys.string(), "--trace", live.string()},
+                       folder_)
+                .status,
+            0);
+  EXPECT_EQ(ReadFile(keys), recorded + "3600.000000000s:Ctrl-Keypad5\n");
   ASSERT_EQ(
       RunFmnoise({"--headless", "--keys", "@" + keys.string(), "--trace", replay.string()}, folder_)
           .status,

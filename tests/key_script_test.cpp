@@ -31,6 +31,7 @@ TEST(KeyScript, ParsesPassesTimesCharactersAndNames) {
   EXPECT_TRUE(script.HasExitKey());
   EXPECT_FALSE(ParseKeyScript("p1:x,p2:k").HasExitKey());
   EXPECT_TRUE(ParseKeyScript("p1:esc").HasExitKey());
+  EXPECT_TRUE(ParseKeyScript("p1:Ctrl-[").HasExitKey());  // ESC, as Esc types it
 }
 
 TEST(KeyScript, MalformedItemsAreNamedWithTheReason) {
@@ -42,7 +43,7 @@ TEST(KeyScript, MalformedItemsAreNamedWithTheReason) {
       {"2.5:K", "item 1 '2.5:K': '2.5' is neither a pass (p12) nor a time (2.5s, 300ms)"},
       {"-1s:K", "item 1 '-1s:K': '-1s' is neither a pass (p12) nor a time (2.5s, 300ms)"},
       {"p3:Foo", "item 1 'p3:Foo': unknown key 'Foo'"},
-      {"p3:\t", "item 1 'p3:\t': the key is not a printable character"},
+      {"p3:\t", "item 1 'p3:\\x09': the key is not a printable character"},
   };
   for (const auto& [script, message] : cases) {
     try {

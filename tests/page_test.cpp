@@ -1,5 +1,6 @@
-// The web page's room where it is plain C++: its keys against the window's, its memory files,
-// and its headless run against the binary's.
+// The web page's room where it is plain C++: its keys against the window's (and the BIOS
+// chords against the terminal's too), its memory files, and its headless run against the
+// binary's.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/terminal_input.h"
 #include "host/web/memory_sink.h"
 #include "host/web/page_keys.h"
 #include "host/web/page_run.h"
@@ -66,6 +68,111 @@ TEST(PageKeys, KeysWithoutATextOfTheirOwnAreTheWindowsBiosKeys) {
     ASSERT_TRUE(window.has_value());
     EXPECT_EQ(host::KeyFor(key.page), window);
   }
+}
+
+// The chords and keypad keys of the BIOS tables, from each front end: a key press in the
+// window, a keydown on the page, the bytes a terminal sends (empty where a terminal sends
+// another key's bytes for it: Ctrl+[ is ESC, Ctrl+\\ switches the PC off, Ctrl+Space and
+// Ctrl+2 are one NUL, Ctrl+Backspace and Ctrl+Enter send what Backspace and Ctrl+J send; and
+// where the window or the page takes the chord for a hotkey, no key).
+TEST(FrontEndKeys, EveryFrontEndTypesTheBiosCodesOfTheChordsAndTheKeypad) {
+  const struct {
+    BiosKey bios;
+    std::optional<SDL_KeyboardEvent> window;
+    std::optional<PageKeyEvent> page;
+    std::string terminal;
+  } cases[] = {
+      {{0x1B, 0x1A},
+       SdlKeyDown(SDLK_LEFTBRACKET, KMOD_LCTRL),
+       PageKeyEvent{.key = "[", .code = "BracketLeft", .ctrl = true},
+       ""},
+      {{0x1D, 0x1B},
+       SdlKeyDown(SDLK_RIGHTBRACKET, KMOD_LCTRL),
+       PageKeyEvent{.key = "]", .code = "BracketRight", .ctrl = true},
+       "\x1D"},
+      {{0x1C, 0x2B},
+       SdlKeyDown(SDLK_BACKSLASH, KMOD_RCTRL),
+       PageKeyEvent{.key = "\\", .code = "Backslash", .ctrl = true},
+       ""},
+      {{0x1E, 0x07},
+       SdlKeyDown(SDLK_6, KMOD_LCTRL | KMOD_LSHIFT),
+       PageKeyEvent{.key = "^", .code = "Digit6", .ctrl = true, .shift = true},
+       "\x1E"},
+      {{0x00, 0x03},
+       SdlKeyDown(SDLK_2, KMOD_LCTRL),
+       PageKeyEvent{.key = "2", .code = "Digit2", .ctrl = true},
+       std::string(1, '\0')},
+      {{0x1F, 0x0C},
+       SdlKeyDown(SDLK_MINUS, KMOD_LCTRL),
+       PageKeyEvent{.key = "-", .code = "Minus", .ctrl = true},
+       "\x1F"},
+      {{0x20, 0x39},
+       SdlKeyDown(SDLK_SPACE, KMOD_LCTRL),
+       PageKeyEvent{.key = " ", .code = "Space", .ctrl = true},
+       ""},
+      {{0x20, 0x39},
+       SdlKeyDown(SDLK_SPACE, KMOD_LALT),
+       PageKeyEvent{.key = " ", .code = "Space", .alt = true},
+       "\x1B "},
+      {{0x7F, 0x0E},
+       SdlKeyDown(SDLK_BACKSPACE, KMOD_LCTRL),
+       PageKeyEvent{.key = "Backspace", .code = "Backspace", .ctrl = true},
+       ""},
+      {{0x00, 0x0E},
+       SdlKeyDown(SDLK_BACKSPACE, KMOD_LALT),
+       PageKeyEvent{.key = "Backspace", .code = "Backspace", .alt = true},
+       "\x1B\x7F"},
+      {{0x00, 0xA5},
+       SdlKeyDown(SDLK_TAB, KMOD_LALT),
+       PageKeyEvent{.key = "Tab", .code = "Tab", .alt = true},
+       "\x1B\t"},
+      {{0x00, 0x1C}, std::nullopt, std::nullopt, "\x1B\r"},  // Alt+Enter: full screen
+      // The keypad with NumLock off.
+      {{0x00, 0x48},
+       SdlKeyDown(SDLK_KP_8, KMOD_NONE),
+       PageKeyEvent{"ArrowUp", "Numpad8"},
+       "\x1B[A"},
+      {{0x00, 0x47}, SdlKeyDown(SDLK_KP_7, KMOD_NONE), PageKeyEvent{"Home", "Numpad7"}, "\x1B[H"},
+      {{0x00, 0x4C}, SdlKeyDown(SDLK_KP_5, KMOD_NONE), PageKeyEvent{"Clear", "Numpad5"}, "\x1B[E"},
+      {{0x00, 0x8F},
+       SdlKeyDown(SDLK_KP_5, KMOD_LCTRL),
+       PageKeyEvent{.key = "Clear", .code = "Numpad5", .ctrl = true},
+       "\x1B[1;5E"},
+      {{0x00, 0x51},
+       SdlKeyDown(SDLK_KP_3, KMOD_NONE),
+       PageKeyEvent{"PageDown", "Numpad3"},
+       "\x1B[6~"},
+      {{0x00, 0x52},
+       SdlKeyDown(SDLK_KP_0, KMOD_NONE),
+       PageKeyEvent{"Insert", "Numpad0"},
+       "\x1B[2~"},
+      {{0x00, 0x53},
+       SdlKeyDown(SDLK_KP_PERIOD, KMOD_NONE),
+       PageKeyEvent{"Delete", "NumpadDecimal"},
+       "\x1B[3~"},
+      {{0x00, 0x77},
+       SdlKeyDown(SDLK_KP_7, KMOD_LCTRL),
+       PageKeyEvent{.key = "Home", .code = "Numpad7", .ctrl = true},
+       "\x1B[1;5H"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = machine::NameOfKey(c.bios).value_or("?");
+    SCOPED_TRACE(name);
+    // The key script's name reads back to the same key word.
+    EXPECT_EQ(machine::KeyForName(name), c.bios);
+    if (c.window) {
+      EXPECT_EQ(host::KeyForKeyDown(*c.window), c.bios);
+    }
+    if (c.page) {
+      EXPECT_EQ(host::KeyFor(*c.page), c.bios);
+    }
+    if (!c.terminal.empty()) {
+      host::TerminalInput input;
+      EXPECT_EQ(input.Feed(c.terminal, true).keys, std::vector<BiosKey>{c.bios});
+    }
+  }
+  // With NumLock on the keypad types digits as text, no key press of its own.
+  EXPECT_FALSE(host::KeyForKeyDown(SdlKeyDown(SDLK_KP_8, KMOD_NUM)));
 }
 
 TEST(PageKeys, CharactersAndChordsBecomeTheBiosKeys) {
@@ -141,6 +248,9 @@ TEST(PageRun, RefusesWhatThePageCannotHave) {
        "rate: not an option of run() (seconds, passes, speed, opl, keys)"},
       {{.given = {{"opl", "serial:/dev/ttyACM0"}}},
        "--opl serial:/dev/ttyACM0: the page has no serial line"},
+      // A NUL is a byte of the script, shown escaped, never its end.
+      {{.given = {{"keys", std::string("p5:K\0,p6:X", 10)}}},
+       "--keys: item 1 'p5:K\\x00': unknown key 'K\\x00'"},
   };
   for (const auto& [options, line] : cases) {
     try {

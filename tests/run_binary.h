@@ -74,9 +74,11 @@ inline std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Starts fmnoise in the background, its output into the folder's stdout.txt and stderr.txt.
-inline pid_t StartFmnoise(const std::vector<std::string>& args,
-                          const std::filesystem::path& folder) {
+// Starts fmnoise in the background, its output into the folder's stdout.txt and stderr.txt;
+// through `wrapper` when one is given (a program on the PATH and its options, such as prlimit's
+// limits), which runs fmnoise with the arguments after its own.
+inline pid_t StartFmnoise(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                          const std::vector<std::string>& wrapper = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -84,11 +86,12 @@ inline pid_t StartFmnoise(const std::vector<std::string>& args,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv_strings{FMNOISE_BINARY};
+  std::vector<std::string> argv_strings = wrapper;
+  argv_strings.push_back(FMNOISE_BINARY);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv = NullTerminated(argv_strings);
   pid_t pid = -1;
-  if (posix_spawn(&pid, FMNOISE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawnp(&pid, argv_strings[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) {
     pid = -1;
   }
   posix_spawn_file_actions_destroy(&actions);

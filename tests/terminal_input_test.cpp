@@ -40,6 +40,10 @@ TEST(TerminalInput, ALoneEscIsEscOnceNothingFollowsAndCtrlBackslashSwitchesOff) 
   const auto off = input.Feed("x\x1c", true);
   EXPECT_TRUE(off.switch_off);
   EXPECT_EQ(off.keys, (std::vector<BiosKey>{{'x', 0x2D}}));
+  // Not taken for Alt and a key: Esc, then the switch.
+  const auto esc_off = input.Feed("\x1b\x1c", true);
+  EXPECT_TRUE(esc_off.switch_off);
+  EXPECT_EQ(esc_off.keys, (std::vector<BiosKey>{*KeyForName("Esc")}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "run_binary.h"
@@ -91,6 +92,62 @@ TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
       << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 300))
       << testing_support::ReadFile(folder_ / "status.txt")
       << testing_support::ReadFile(folder_ / "stderr.txt");
+}
+
+// The BIOS's chords that a terminal sends bytes of their own for, as tmux sends them: each
+// reaches the program with the BIOS's codes, and the key recording names its whole key word.
+TEST_F(TerminalTest, TheBiosChordsReachTheProgramWithTheBiosCodes) {
+  const struct {
+    const char* sent;   // as tmux names the key
+    const char* read;   // the trace's key line
+    const char* named;  // the key recording's item
+  } keys[] = {
+      {"C-]", "key 1D", "Ctrl-]"},
+      {"C-^", "key 1E", "Ctrl-6"},
+      {"C-_", "key 1F", "Ctrl--"},
+      {"C-Space", "key 00 03", "Ctrl-2"},  // the NUL byte
+      {"M-BSpace", "key 00 0E", "Alt-Backspace"},
+      {"M-Tab", "key 00 A5", "Alt-Tab"},
+      {"M-Enter", "key 00 1C", "Alt-Enter"},
+      {"M-Space", "key 20", "Space"},
+      {"X", "key 58", "X"},
+  };
+  const std::string command = "cd '" + folder_.string() +
+                              "' && env -u DISPLAY SDL_AUDIODRIVER=dummy " FMNOISE_BINARY
+                              " --terminal --trace run.trace --record-keys run.keys 2> stderr.txt;"
+                              " echo status \\$? > status.txt; sleep 60";
+  Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
+  WaitFor("\u2580");
+  std::vector<std::string> read_expected;
+  std::string named_expected;
+  for (const auto& key : keys) {
+    Tmux(std::string("send-keys -t run ") + key.sent);
+    std::this_thread::sleep_for(300ms);
+    read_expected.push_back(key.read);
+    named_expected += std::string(":") + key.named + "\n";
+  }
+  WaitFor("ZORVAK - Simple FM Noise");
+  Tmux("send-keys -t run q");
+  for (int i = 0; i < 300 && !std::filesystem::exists(folder_ / "status.txt"); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(testing_support::ReadFile(folder_ / "status.txt"), "status 0\n")
+      << testing_support::ReadFile(folder_ / "stderr.txt");
+  std::vector<std::string> read;
+  std::istringstream trace(testing_support::ReadFile(folder_ / "run.trace"));
+  for (std::string line; std::getline(trace, line);) {
+    if (const auto at = line.find(" key "); at != std::string::npos) {
+      read.push_back(line.substr(at + 1));
+    }
+  }
+  EXPECT_EQ(read, read_expected);
+  std::string named;
+  std::istringstream recorded(testing_support::ReadFile(folder_ / "run.keys"));
+  for (std::string line; std::getline(recorded, line);) {
+    named += line.substr(line.find(':')) + "\n";
+  }
+  EXPECT_EQ(named, named_expected + ":q\n");
 }
 
 }  // namespace

@@ -73,13 +73,16 @@ class WindowTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, (folder_ / "stderr.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-    // In the sanitizer build: the system's D-Bus and X libraries that SDL loads keep memory to
-    // the end of the process, which the leak checker would count against the program.
-    // An extra setting comes first, so that it stands over a default of the same name.
+    // An extra setting comes first, so that it stands over a default of the same name. The
+    // leak checker's settings of the sanitizer build (the system libraries' own leaks that it
+    // passes over) go on to the program.
     std::vector<std::string> env = env_extra;
-    const std::vector<std::string> defaults = {
-        "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "PATH=" + std::string(std::getenv("PATH")),
-        "ASAN_OPTIONS=detect_leaks=0", "XDG_RUNTIME_DIR=" + folder_.string()};
+    std::vector<std::string> defaults = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                                         "PATH=" + std::string(std::getenv("PATH")),
+                                         "XDG_RUNTIME_DIR=" + folder_.string()};
+    if (const char* leak_options = std::getenv("LSAN_OPTIONS")) {
+      defaults.push_back("LSAN_OPTIONS=" + std::string(leak_options));
+    }
     env.insert(env.end(), defaults.begin(), defaults.end());
     std::vector<std::string> strings = args;
     std::vector<char*> argv = testing_support::NullTerminated(strings);
@@ -244,6 +247,63 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
 }
 
 // The sky is a grey (black when dark), the ground green, the bars beside a 4:3 picture black.
+// The chords and keypad keys of the BIOS tables typed into the window: each reaches the program
+// with the BIOS's codes (the trace's key lines), and the key recording names its whole key word.
+TEST_F(WindowTest, TheBiosChordsAndTheKeypadReachTheProgramWithTheBiosCodes) {
+  const struct {
+    const char* typed;  // as xdotool names it; the virtual server's NumLock is off
+    const char* read;   // the trace's key line
+    const char* named;  // the key recording's item
+  } keys[] = {
+      {"ctrl+bracketright", "key 1D", "Ctrl-]"},
+      {"ctrl+backslash", "key 1C", "Ctrl-\\"},
+      {"ctrl+6", "key 1E", "Ctrl-6"},
+      {"ctrl+2", "key 00 03", "Ctrl-2"},
+      {"ctrl+minus", "key 1F", "Ctrl--"},
+      {"ctrl+space", "key 20", "Space"},
+      {"alt+space", "key 20", "Space"},
+      {"ctrl+BackSpace", "key 7F", "Ctrl-Backspace"},
+      {"ctrl+Return", "key 0A", "Ctrl-Enter"},
+      {"alt+BackSpace", "key 00 0E", "Alt-Backspace"},
+      {"alt+Tab", "key 00 A5", "Alt-Tab"},
+      {"KP_Up", "key 00 48", "Up"},
+      {"KP_Home", "key 00 47", "Home"},
+      {"KP_Begin", "key 00 4C", "Keypad5"},
+      {"ctrl+KP_Begin", "key 00 8F", "Ctrl-Keypad5"},
+      {"KP_Insert", "key 00 52", "Ins"},
+      {"KP_Delete", "key 00 53", "Del"},
+      {"ctrl+bracketleft", "key 1B", "Ctrl-["},  // ESC: the demonstration ends
+  };
+  const pid_t fmnoise =
+      Spawn({FMNOISE_BINARY, "--window", "--trace", "run.trace", "--record-keys", "run.keys"}, {});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  std::this_thread::sleep_for(500ms);
+  std::vector<std::string> read_expected;
+  std::string named_expected;
+  for (const auto& key : keys) {
+    Key(window, key.typed);
+    read_expected.push_back(key.read);
+    named_expected += std::string(":") + key.named + "\n";
+  }
+  Key(window, "q", /*ends_run=*/true);
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+  std::vector<std::string> read;
+  for (const auto& event : testing_support::ParseTrace(ReadFile(folder_ / "run.trace"))) {
+    if (event.text.starts_with("key ")) {
+      read.push_back(event.text);
+    }
+  }
+  EXPECT_EQ(read, read_expected);
+  // The items without their passes.
+  std::string named;
+  std::istringstream recorded(ReadFile(folder_ / "run.keys"));
+  for (std::string line; std::getline(recorded, line);) {
+    named += line.substr(line.find(':')) + "\n";
+  }
+  EXPECT_EQ(named, named_expected + ":q\n");
+}
+
 TEST_F(WindowTest, TheWindowShowsTheSceneAtFourToThreeAndRedrawsItWhenResized) {
   if (!OnPath("ffmpeg")) {
     GTEST_SKIP() << "needs ffmpeg to grab the screen";

@@ -409,10 +409,14 @@
     run: async (options = {}) => {
       await ready;
       const { seconds, passes, speed, opl, keys, trace, audio } = options;
-      // The run plan checks every value, with the command line's lines.
+      // The run plan checks every value, with the command line's lines; the key script goes
+      // with its length in bytes, so that a NUL in it reaches the plan.
+      const texts = [seconds, passes, speed, opl, keys].map(optionText);
+      const keyScript = texts[4];
       const exitStatus = call(
         'fmnoise_run',
-        ...[seconds, passes, speed, opl, keys].map(optionText),
+        ...texts,
+        keyScript === null ? 0 : lengthBytesUTF8(keyScript),
         Boolean(trace),
         Boolean(audio),
       );

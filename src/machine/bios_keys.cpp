@@ -31,7 +31,7 @@ struct NamedKey {
   BiosKey key;
 };
 
-constexpr std::array<NamedKey, 29> kNamedKeys{{
+constexpr std::array<NamedKey, 31> kNamedKeys{{
     {"Esc", {0x1B, 0x01}},
     {"Enter", {0x0D, 0x1C}},
     {"Space", {0x20, 0x39}},
@@ -47,6 +47,9 @@ constexpr std::array<NamedKey, 29> kNamedKeys{{
     {"PgDn", {0x00, 0x51}},
     {"Ins", {0x00, 0x52}},
     {"Del", {0x00, 0x53}},
+    // The keypad's 5 with NumLock off, as the enhanced keyboard's BIOS gives it (the keypad's
+    // other keys are then the grey keys' Home, Up, ..., Del).
+    {"Keypad5", {0x00, 0x4C}},
     {"F1", {0x00, 0x3B}},
     {"F2", {0x00, 0x3C}},
     {"F3", {0x00, 0x3D}},
@@ -60,6 +63,9 @@ constexpr std::array<NamedKey, 29> kNamedKeys{{
     {"F11", {0x00, 0x85}},
     {"F12", {0x00, 0x86}},
     {"Ctrl-C", {0x03, 0x2E}},
+    // Ctrl-2 (Ctrl-@): the NUL character, which the BIOS gives as code 0 with the key's scan
+    // code, so that it reads as an extended key.
+    {"Ctrl-2", {0x00, 0x03}},
     // Ctrl-Break: the BIOS calls INT 1Bh and stores a zero word in the buffer.
     {"Ctrl-Break", {0x00, 0x00}},
 }};
@@ -73,15 +79,32 @@ struct ModifiedKey {
   std::uint8_t alt;
 };
 
-constexpr std::array<ModifiedKey, 22> kModifiedKeys{{
-    {"Home", 0x47, 0x77, 0x97}, {"Up", 0x48, 0x8D, 0x98},    {"PgUp", 0x49, 0x84, 0x99},
-    {"Left", 0x4B, 0x73, 0x9B}, {"Right", 0x4D, 0x74, 0x9D}, {"End", 0x4F, 0x75, 0x9F},
-    {"Down", 0x50, 0x91, 0xA0}, {"PgDn", 0x51, 0x76, 0xA1},  {"Ins", 0x52, 0x92, 0xA2},
-    {"Del", 0x53, 0x93, 0xA3},  {"F1", 0x54, 0x5E, 0x68},    {"F2", 0x55, 0x5F, 0x69},
-    {"F3", 0x56, 0x60, 0x6A},   {"F4", 0x57, 0x61, 0x6B},    {"F5", 0x58, 0x62, 0x6C},
-    {"F6", 0x59, 0x63, 0x6D},   {"F7", 0x5A, 0x64, 0x6E},    {"F8", 0x5B, 0x65, 0x6F},
-    {"F9", 0x5C, 0x66, 0x70},   {"F10", 0x5D, 0x67, 0x71},   {"F11", 0x87, 0x89, 0x8B},
+constexpr std::array<ModifiedKey, 23> kModifiedKeys{{
+    {"Home", 0x47, 0x77, 0x97},
+    {"Up", 0x48, 0x8D, 0x98},
+    {"PgUp", 0x49, 0x84, 0x99},
+    {"Left", 0x4B, 0x73, 0x9B},
+    {"Right", 0x4D, 0x74, 0x9D},
+    {"End", 0x4F, 0x75, 0x9F},
+    {"Down", 0x50, 0x91, 0xA0},
+    {"PgDn", 0x51, 0x76, 0xA1},
+    {"Ins", 0x52, 0x92, 0xA2},
+    {"Del", 0x53, 0x93, 0xA3},
+    {"F1", 0x54, 0x5E, 0x68},
+    {"F2", 0x55, 0x5F, 0x69},
+    {"F3", 0x56, 0x60, 0x6A},
+    {"F4", 0x57, 0x61, 0x6B},
+    {"F5", 0x58, 0x62, 0x6C},
+    {"F6", 0x59, 0x63, 0x6D},
+    {"F7", 0x5A, 0x64, 0x6E},
+    {"F8", 0x5B, 0x65, 0x6F},
+    {"F9", 0x5C, 0x66, 0x70},
+    {"F10", 0x5D, 0x67, 0x71},
+    {"F11", 0x87, 0x89, 0x8B},
     {"F12", 0x88, 0x8A, 0x8C},
+    // Shift and the keypad's 5 type the digit, and Alt and a keypad key the character of the
+    // code it spells in decimal: neither is a key word of its own.
+    {"Keypad5", 0x00, 0x8F, 0x00},
 }};
 
 // The named keys with a character, whose whole key word changes with Shift, Ctrl or Alt held on
@@ -93,11 +116,27 @@ struct ChordedCharacterKey {
   BiosKey alt;
 };
 
-constexpr std::array<ChordedCharacterKey, 4> kChordedCharacterKeys{{
+constexpr std::array<ChordedCharacterKey, 5> kChordedCharacterKeys{{
     {"Esc", {0x1B, 0x01}, {0x1B, 0x01}, {0x00, 0x01}},
     {"Enter", {0x0D, 0x1C}, {0x0A, 0x1C}, {0x00, 0x1C}},
     {"Backspace", {0x08, 0x0E}, {0x7F, 0x0E}, {0x00, 0x0E}},
     {"Tab", {0x00, 0x0F}, {0x00, 0x94}, {0x00, 0xA5}},
+    {"Space", {0x20, 0x39}, {0x20, 0x39}, {0x20, 0x39}},  // the same with every shift key
+}};
+
+// Ctrl and the keys of the characters whose ASCII control codes a PC types besides the
+// letters' (Ctrl-[ is ESC, Ctrl-6 is RS, as Ctrl-^), shifted or not. Ctrl-2 is the NUL, a
+// named key.
+struct CtrlCharacterKey {
+  char plain;
+  std::uint8_t character;
+};
+constexpr std::array<CtrlCharacterKey, 5> kCtrlCharacterKeys{{
+    {'[', 0x1B},
+    {'\\', 0x1C},
+    {']', 0x1D},
+    {'6', 0x1E},
+    {'-', 0x1F},
 }};
 
 // How key names spell a shift key held with another.
@@ -154,6 +193,29 @@ std::optional<BiosKey> KeyForCtrlLetter(char letter) {
   return BiosKey{static_cast<std::uint8_t>(lower - 'a' + 1), KeyForCharacter(lower)->scan};
 }
 
+std::optional<BiosKey> CtrlKeyForCharacter(char character) {
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  if (lower >= 'a' && lower <= 'z') {
+    return KeyForCtrlLetter(lower);
+  }
+  if (character == ' ') {
+    return KeyForName("Space");
+  }
+  const std::optional<BiosKey> key = KeyForCharacter(character);
+  if (!key) {
+    return std::nullopt;
+  }
+  if (key->scan == KeyForCharacter('2')->scan) {
+    return KeyForName("Ctrl-2");
+  }
+  for (const CtrlCharacterKey& k : kCtrlCharacterKeys) {
+    if (KeyForCharacter(k.plain)->scan == key->scan) {
+      return BiosKey{k.character, key->scan};
+    }
+  }
+  return std::nullopt;  // Ctrl and the other keys: the BIOS gives nothing
+}
+
 std::optional<BiosKey> KeyForAltLetter(char letter) {
   const std::optional<BiosKey> ctrl = KeyForCtrlLetter(letter);
   if (!ctrl) {
@@ -187,8 +249,8 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
       if (m.modifiers.alt) {
         return AltKeyForCharacter(c);
       }
-      if (m.modifiers.ctrl && c >= 'a' && c <= 'z') {
-        return BiosKey{static_cast<std::uint8_t>(c - 'a' + 1), KeyForCharacter(c)->scan};
+      if (m.modifiers.ctrl) {
+        return CtrlKeyForCharacter(c);
       }
       return std::nullopt;
     }
@@ -233,6 +295,16 @@ std::optional<std::string> NameOfKey(BiosKey key) {
       KeyForCharacter(static_cast<char>('a' + key.character - 1))->scan == key.scan) {
     return "Ctrl-" + std::string(1, static_cast<char>('A' + key.character - 1));
   }
+  for (const CtrlCharacterKey& k : kCtrlCharacterKeys) {
+    if (CtrlKeyForCharacter(k.plain) == key) {
+      return "Ctrl-" + std::string(1, k.plain);
+    }
+  }
+  for (char c = '!'; c <= '~'; ++c) {
+    if (KeyForCharacter(c) == key) {
+      return std::string(1, c);
+    }
+  }
   return std::nullopt;
 }
 
@@ -246,7 +318,7 @@ std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers) {
   for (const ModifiedKey& k : kModifiedKeys) {
     if (SameNameIgnoringCase(k.name, name)) {
       const std::uint8_t scan = modifiers.alt ? k.alt : modifiers.ctrl ? k.ctrl : k.shift;
-      return BiosKey{0x00, scan};
+      return scan != 0 ? std::optional(BiosKey{0x00, scan}) : std::nullopt;
     }
   }
   for (const ChordedCharacterKey& k : kChordedCharacterKeys) {
@@ -270,8 +342,11 @@ std::optional<BiosKey> AltKeyForCharacter(char character) {
   if (character == '=' || character == '+') {
     return BiosKey{0x00, kAltEquals};
   }
+  if (character == ' ') {
+    return KeyForName("Space");  // Alt-Space is the space bar's own key word
+  }
   const std::optional<BiosKey> key = KeyForCharacter(character);
-  if (!key || character == ' ') {
+  if (!key) {
     return std::nullopt;
   }
   return BiosKey{0x00, key->scan};

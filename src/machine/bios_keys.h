@@ -1,9 +1,10 @@
 // The keys of a US-layout PC keyboard as the BIOS reports them: character code and scan code.
 //
 // Sources: IBM, "Personal Computer AT Technical Reference" (scan code set 1, the BIOS's
-// character codes, Ctrl-Break's zero word: documented). F11 and F12 (0x85, 0x86) are the
-// enhanced keyboard's codes as INT 16h function 10h gives them (documented); that the plain
-// read gives them too is assumed, as many BIOSes do.
+// character codes, Ctrl-Break's zero word: documented). F11 and F12 (0x85, 0x86), the keypad's
+// 5 with NumLock off (00/4C) and with Ctrl (00/8F) are the enhanced keyboard's codes as INT 16h
+// function 10h gives them (documented); that the plain read gives them too is assumed, as many
+// BIOSes do.
 #pragma once
 
 #include <optional>
@@ -20,21 +21,28 @@ std::optional<BiosKey> KeyForCharacter(char character);
 
 // Ctrl and a letter (either case): the letter's control code (Ctrl-C is 03) with its scan code.
 std::optional<BiosKey> KeyForCtrlLetter(char letter);
+// Ctrl and the key of a printable character, shifted or not: a letter's control code, Ctrl-[
+// 1B/1A, Ctrl-\ 1C/2B, Ctrl-] 1D/1B, Ctrl-6 1E/07, Ctrl-- 1F/0C, Ctrl-2 00/03, Ctrl-Space
+// 20/39; nothing for the keys the BIOS has no Ctrl code for (Ctrl-1, Ctrl-;).
+std::optional<BiosKey> CtrlKeyForCharacter(char character);
 // Alt and a letter (either case): code 0 with the letter's scan code.
 std::optional<BiosKey> KeyForAltLetter(char letter);
 
 // A key by name, case-insensitive: Esc, Enter, Space, Tab, Backspace, Up, Down, Left, Right,
-// Home, End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl-Break; Ctrl- and a letter (Ctrl-C); Shift-,
-// Ctrl- or Alt- and one of the keys without a character that the BIOS has such a code for
-// (Ctrl-Up, Shift-F5, Alt-Del) or of Esc, Enter, Backspace, Tab (Shift-Tab, Ctrl-Enter); Alt-
-// and a character's key (Alt-k, Alt-1).
+// Home, End, PgUp, PgDn, Ins, Del, Keypad5, F1-F12, Ctrl-Break; Ctrl- and a character's key
+// (Ctrl-C, Ctrl-[, Ctrl-2, as CtrlKeyForCharacter); Shift-, Ctrl- or Alt- and one of the keys
+// without a character that the BIOS has such a code for (Ctrl-Up, Shift-F5, Alt-Del,
+// Ctrl-Keypad5) or of Esc, Enter, Backspace, Tab, Space (Shift-Tab, Ctrl-Enter); Alt- and a
+// character's key (Alt-k, Alt-1).
 std::optional<BiosKey> KeyForName(std::string_view name);
 
 // The names of the named keys (Esc, Enter, ..., F12, Ctrl-C, Ctrl-Break), in the table's order:
 // the help and the documents list them as this table does.
 std::vector<std::string_view> KeyNames();
 
-// The name of a key that KeyForName knows, or nothing.
+// The name of a key as a key script gives it, which KeyForName or (a printable character's key,
+// space aside) KeyForCharacter reads back to the same key; nothing for a key word no key
+// gives.
 std::optional<std::string> NameOfKey(BiosKey key);
 
 // The shift keys held with another.
@@ -51,7 +59,8 @@ struct Modifiers {
 // for.
 std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers);
 // Alt and the key of a printable character: 0 and the key's scan code, but for the digits,
-// "-" and "=" of the top row, which have codes of their own (0x78-0x83).
+// "-" and "=" of the top row, which have codes of their own (0x78-0x83), and the space bar,
+// which gives 20/39 as without Alt.
 std::optional<BiosKey> AltKeyForCharacter(char character);
 
 }  // namespace machine

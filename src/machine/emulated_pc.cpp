@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "machine/raster_timing.h"
@@ -122,6 +123,7 @@ Text EmulatedPc::KeyPoll() {
   keys_.DeliverKeys(keyboard_, {KeyRead::Poll, clock_.now_ns(), key_polls_});
   Text key_text;
   if (const std::optional<BiosKey> key = keyboard_.Take()) {
+    Notify([&](OperationObserver& o, std::uint64_t t) { o.KeyTaken(t, *key); });
     key_text.push_back(static_cast<char>(key->character));
     if (key->character == 0) {
       key_text.push_back(static_cast<char>(key->scan));
@@ -140,12 +142,16 @@ Text EmulatedPc::KeyWait() {
   }
   keys_.DeliverKeys(keyboard_, {KeyRead::Wait, clock_.now_ns(), key_polls_});
   while (keyboard_.empty()) {
-    clock_.AdvanceTo(keys_.IdleUntil(clock_.now_ns()));
+    // The PC idles frame by frame, never past a frame it has not shown: however far ahead the
+    // next key is, the clock stands at the sound and pictures made so far when the power goes.
+    clock_.AdvanceTo(std::min(keys_.IdleUntil(clock_.now_ns()), next_frame_ns_));
     CheckPower();
     ShowFramesDue();
     keys_.DeliverKeys(keyboard_, {KeyRead::Wait, clock_.now_ns(), key_polls_});
   }
-  const std::uint8_t character = keyboard_.Take()->character;  // an extended key gives 0
+  const BiosKey key = *keyboard_.Take();
+  Notify([&](OperationObserver& o, std::uint64_t t) { o.KeyTaken(t, key); });
+  const std::uint8_t character = key.character;  // an extended key gives 0
   Notify([&](OperationObserver& o, std::uint64_t t) { o.KeyWaited(t, character); });
   return Text(1, static_cast<char>(character));
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "machine/keyboard.h"
+
 namespace machine {
 
 class OperationObserver {
@@ -19,6 +21,9 @@ class OperationObserver {
   // offset after the fold of negative offsets, 0..65535
   virtual void FrameBufferWritten(std::uint64_t /*time_ns*/, std::uint16_t /*offset*/,
                                   std::uint8_t /*value*/) {}
+  // A key taken from the keyboard buffer, its whole key word; the poll's or the wait's own event
+  // follows at the same time.
+  virtual void KeyTaken(std::uint64_t /*time_ns*/, BiosKey /*key*/) {}
   // polls: the key polls of the run so far, this one included (the pass's number)
   virtual void KeyPolled(std::uint64_t /*time_ns*/, std::uint64_t /*polls*/,
                          std::string_view /*key_text*/) {}

@@ -124,6 +124,55 @@ describe('the web page', () => {
       assert.deepEqual(wav.subarray(0, kWavHeaderBytes), native.wav.subarray(0, kWavHeaderBytes), label);
       assert.ok(largestSampleDifference(wav, native.wav) <= 1, label);
     }
+    // A byte that no key script holds is refused as the command line refuses it, and shown.
+    for (const [keys, says] of [['p1:K\0,p2:X', "item 1 'p1:K\\x00': unknown key"],
+      ['p1:\x07', "item 1 'p1:\\x07': the key is not a printable character"]]) {
+      await assert.rejects(page.evaluate((keys) => window.fmnoise.run({ keys }), keys),
+        (error) => error.message.startsWith(`fmnoise.run: --keys: ${says}`), keys);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the BIOS\'s chords and the keypad\'s 5 reach the live play with the BIOS\'s codes and are recorded by name', async () => {
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    await page.goto(site.url);
+    await page.evaluate(() => window.fmnoise.ready);
+    await page.click('#start');
+    await sleep(1000);
+    // The modifiers held, the key, the trace's key line, the recorded name.
+    const chords = [
+      [['Control'], 'BracketRight', 'key 1D', 'Ctrl-]'],
+      [['Control'], 'Backslash', 'key 1C', 'Ctrl-\\'],
+      [['Control', 'Shift'], 'Digit6', 'key 1E', 'Ctrl-6'],
+      [['Control'], 'Digit2', 'key 00 03', 'Ctrl-2'],
+      [['Control'], 'Minus', 'key 1F', 'Ctrl--'],
+      [['Control'], 'Space', 'key 20', 'Space'],
+      [['Alt'], 'Space', 'key 20', 'Space'],
+      [['Control'], 'Backspace', 'key 7F', 'Ctrl-Backspace'],
+      [['Control'], 'Enter', 'key 0A', 'Ctrl-Enter'],
+      [[], 'Clear', 'key 00 4C', 'Keypad5'],  // the keypad's 5 with NumLock off
+      [['Control'], 'Clear', 'key 00 8F', 'Ctrl-Keypad5'],
+      [['Control'], 'BracketLeft', 'key 1B', 'Ctrl-['],  // ESC: the demonstration ends
+    ];
+    for (const [modifiers, key] of chords) {
+      for (const modifier of modifiers) {
+        await page.keyboard.down(modifier);
+      }
+      await page.keyboard.press(key);
+      for (const modifier of modifiers) {
+        await page.keyboard.up(modifier);
+      }
+      await sleep(100);
+    }
+    await page.waitForFunction(() => [2, 3].includes(window.fmnoise.state().mode), { timeout: 3000 });
+    const { keys } = await page.evaluate(() => window.fmnoise.state());
+    const names = keys.trim().split('\n').map((item) => item.slice(item.indexOf(':') + 1));
+    assert.deepEqual(names, chords.map((chord) => chord[3]), keys);
+    const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
+    const keyLines = replay.trace.split('\n').filter((line) => / key [0-9A-F]/.test(line))
+      .map((line) => line.split(' ').slice(1).join(' '));
+    assert.deepEqual(keyLines, chords.map((chord) => chord[2]), keys);
     assert.deepEqual(problems, []);
     await page.close();
   });

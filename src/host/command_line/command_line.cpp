@@ -205,7 +205,12 @@ std::optional<std::string> NearestOption(const CLI::App& app, const std::string&
 // What CLI11 found wrong, in our words, with where to look.
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error) {
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    const std::string typed = app.remaining().empty() ? "" : app.remaining().front();
+    const std::vector<std::string> extras = app.remaining();
+    const std::string typed = extras.empty() ? "" : extras.front();
+    if (typed == "--" && extras.size() > 1) {
+      return fmt::format("--: ends the options, and nothing may follow it ('{}' does)",
+                         Quoted(extras[1]));
+    }
     if (const auto nearest = NearestOption(app, typed); nearest && typed.starts_with("-")) {
       return fmt::format("{}: no such option; did you mean {}? (fmnoise --help lists them)",
                          Quoted(typed), *nearest);

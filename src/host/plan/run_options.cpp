@@ -294,16 +294,21 @@ struct NamedPath {
 };
 
 // Whether two paths name one file: the same file by device and inode when both exist (another
-// spelling, a symbolic or a hard link), else the same place once links in the folders are
-// followed.
+// spelling, a symbolic or a hard link), else the same place once links are followed, a link
+// to a file not made yet (one that another output is about to write) included.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
     return std::filesystem::equivalent(a, b, error);
   }
-  const auto place = [](const std::filesystem::path& path) {
+  constexpr int kMostLinks = 40;  // Linux's own limit on the links followed in one lookup
+  const auto place = [](std::filesystem::path path) {
     std::error_code ignored;
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+    path = std::filesystem::absolute(path, ignored);
+    for (int links = 0; links < kMostLinks && std::filesystem::is_symlink(path, ignored); ++links) {
+      path = path.parent_path() / std::filesystem::read_symlink(path, ignored);
+    }
+    return std::filesystem::weakly_canonical(path, ignored);
   };
   return place(a) == place(b);
 }

@@ -66,9 +66,9 @@ std::string Printable(std::string_view line) {
 
 std::string Quoted(std::string_view text) {
   if (text.size() <= kLongestQuote) {
-    return std::string(text);
+    return Printable(text);
   }
-  return std::string(text.substr(0, kLongestQuote)) + "...";
+  return Printable(text.substr(0, kLongestQuote)) + "...";
 }
 
 std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction) {

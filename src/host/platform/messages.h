@@ -15,7 +15,9 @@ inline constexpr std::size_t kLongestQuote = 200;  // bytes of the user's text a
 
 // "fmnoise: " + line + a line break, on standard error.
 void Say(std::string_view line);
-// The text as a message quotes it: at most kLongestQuote bytes, longer ones cut with "...".
+// The text as a message quotes it: at most kLongestQuote bytes, longer ones cut with "...",
+// shown as Printable does. A quote is escaped where it is made, since a message may go on as a
+// C string (an exception's what()) that a NUL would cut.
 std::string Quoted(std::string_view text);
 // Names as a line lists them: "a, b and c" (conjunction "and"), or "a, b or c".
 std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction);

@@ -73,4 +73,8 @@ bool FinishAtOnce() {
   return g_finish_at_once.load();
 }
 
+void IgnoreFileSizeSignal() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace host

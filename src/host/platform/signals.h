@@ -38,4 +38,8 @@ class PowerSwitchOnSignals {
 // Whether a signal asked to finish at once.
 bool FinishAtOnce();
 
+// A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG, an output error like a full
+// disk, instead of SIGXFSZ killing the process with its files half-written.
+void IgnoreFileSizeSignal();
+
 }  // namespace host

@@ -38,19 +38,30 @@ std::optional<std::string> KeyRecorder::KeyItem(std::string_view key_text) {
   return c == 0 ? std::optional<std::string>("Ctrl-Break") : std::nullopt;
 }
 
+void KeyRecorder::KeyTaken(std::uint64_t, machine::BiosKey key) {
+  taken_ = key;
+}
+
+std::optional<std::string> KeyRecorder::TakenItem(std::string_view key_text) const {
+  if (const auto name = machine::NameOfKey(taken_)) {
+    return name;
+  }
+  return KeyItem(key_text);  // a key word that no key of ours types: by what the program read
+}
+
 void KeyRecorder::KeyPolled(std::uint64_t, std::uint64_t polls, std::string_view key_text) {
   if (key_text.empty()) {
     return;
   }
-  if (const auto item = KeyItem(key_text)) {
+  if (const auto item = TakenItem(key_text)) {
     file_->Write(fmt::format("{}:{}\n", FormatMoment(Moment::Pass(polls)), *item));
   }
 }
 
 void KeyRecorder::KeyWaited(std::uint64_t time_ns, std::uint8_t character) {
   const std::string text(1, static_cast<char>(character));
-  file_->Write(
-      fmt::format("{}:{}\n", FormatMoment(Moment::Time(time_ns)), KeyItem(text).value_or("Enter")));
+  file_->Write(fmt::format("{}:{}\n", FormatMoment(Moment::Time(time_ns)),
+                           TakenItem(text).value_or("Enter")));
 }
 
 std::optional<std::string> KeyRecorder::Finish(std::uint64_t) {

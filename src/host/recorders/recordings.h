@@ -16,8 +16,10 @@ class Recordings {
   Recordings(const std::vector<OutputRequest>& requests, const RecorderContext& context);
 
   // Completes every recording of a run that ended at end_ns, in the order asked; reports each
-  // that failed on standard error, one line each, and gives false if there was one.
-  bool Finish(std::uint64_t end_ns);
+  // that failed on standard error, one line each (unless `quiet`: the run says why it ended),
+  // and gives false if there was one. One that runs out of memory is dropped, the others
+  // completed, and then std::bad_alloc is thrown.
+  bool Finish(std::uint64_t end_ns, bool quiet = false);
 
  private:
   std::vector<std::unique_ptr<Recorder>> recorders_;

@@ -16,4 +16,8 @@ struct CannotRun : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The one line of a run that ran out of memory (std::bad_alloc reaches the process's top, the
+// files it was making removed on the way, and it ends with kExitFailure).
+inline constexpr const char* kOutOfMemoryLine = "out of memory";
+
 }  // namespace host

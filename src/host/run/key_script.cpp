@@ -5,8 +5,10 @@
 namespace host {
 namespace {
 
+// The program ends its main loop on the characters ESC and X, whatever key types them (Esc,
+// Ctrl-[, Shift-X).
 bool IsExitKey(machine::BiosKey key) {
-  return key == *machine::KeyForName("Esc") || key == *machine::KeyForCharacter('X');
+  return key.character == machine::KeyForName("Esc")->character || key.character == 'X';
 }
 
 }  // namespace

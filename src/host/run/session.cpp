@@ -1,5 +1,7 @@
 #include "host/run/session.h"
 
+#include <new>
+
 #include "host/platform/recording_date.h"
 #include "host/run/version.h"
 #include "program/control/program.h"
@@ -64,6 +66,10 @@ int Session::Run() {
     return end.exit_status;
   } catch (const machine::PoweredOff&) {
     pc_->DeliverAudio();
+  } catch (const std::bad_alloc&) {
+    // The run stops where it stood; its recordings so far are still completed.
+    out_of_memory_ = true;
+    return kExitFailure;
   }
   return switch_off_status_.load(std::memory_order_relaxed);
 }
@@ -73,7 +79,11 @@ int Session::Finish(int status) {
   if (stream_) {
     stream_->Finish(end_ns);
   }
-  const bool written = recordings_->Finish(end_ns);
+  // A run that ran out of memory says only that: a recording it cut short is a consequence.
+  const bool written = recordings_->Finish(end_ns, out_of_memory_);
+  if (out_of_memory_) {
+    throw std::bad_alloc();
+  }
   // A signal that came while the recordings were finished still ends the process as it says.
   if (const int signalled = switch_off_status_.load(); signalled != kExitOk) {
     status = signalled;

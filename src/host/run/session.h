@@ -43,7 +43,8 @@ class Session final : public RunTaps, public PowerSwitch {
   int Run();
   // Whether the program ended by itself (through EndProgram or its error stop).
   bool program_ended() const { return program_ended_; }
-  // Completes every recording; gives the final exit status.
+  // Completes every recording; gives the final exit status. A run that ran out of memory
+  // completes what it can and throws std::bad_alloc again.
   int Finish(int status);
 
  private:
@@ -57,6 +58,7 @@ class Session final : public RunTaps, public PowerSwitch {
   std::optional<Recordings> recordings_;
   std::atomic<int> switch_off_status_ = kExitOk;
   bool program_ended_ = false;
+  bool out_of_memory_ = false;
 };
 
 }  // namespace host

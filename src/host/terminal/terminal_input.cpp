@@ -30,13 +30,14 @@ struct FinalKey {
   char final;
   const char* key;
 };
-constexpr std::array<FinalKey, 11> kFinalKeys{{
+constexpr std::array<FinalKey, 12> kFinalKeys{{
     {'A', "Up"},
     {'B', "Down"},
     {'C', "Right"},
     {'D', "Left"},
     {'H', "Home"},
     {'F', "End"},
+    {'E', "Keypad5"},  // the keypad's 5 with NumLock off (xterm's Begin)
     {'P', "F1"},
     {'Q', "F2"},
     {'R', "F3"},
@@ -44,22 +45,33 @@ constexpr std::array<FinalKey, 11> kFinalKeys{{
     {'Z', "Shift-Tab"},  // the back tab
 }};
 
-std::optional<machine::BiosKey> KeyForByte(char byte) {
-  switch (byte) {
-    case 0x0D:
-    case 0x0A:
-      return machine::KeyForName("Enter");
-    case 0x09:
-      return machine::KeyForName("Tab");
-    case 0x7F:
-    case 0x08:
-      return machine::KeyForName("Backspace");
-    default:
-      break;
+// The keys that send a control byte of their own.
+struct ByteKey {
+  char byte;
+  const char* key;
+};
+constexpr std::array<ByteKey, 5> kByteKeys{{
+    {0x0D, "Enter"},
+    {0x0A, "Enter"},
+    {0x09, "Tab"},
+    {0x7F, "Backspace"},
+    {0x08, "Backspace"},
+}};
+
+// A byte on its own (modifiers.alt: after an ESC, which is how a terminal sends Alt and a key).
+std::optional<machine::BiosKey> KeyForByte(char byte, machine::Modifiers modifiers = {}) {
+  for (const ByteKey& k : kByteKeys) {
+    if (k.byte == byte) {
+      return machine::KeyForName(k.key, modifiers);
+    }
   }
-  if (byte >= 0x01 && byte <= 0x1A) {  // Ctrl and a letter
-    const auto letter = machine::KeyForCharacter(static_cast<char>('a' + byte - 1));
-    return machine::BiosKey{static_cast<std::uint8_t>(byte), letter->scan};
+  if (modifiers.alt) {
+    return machine::AltKeyForCharacter(byte);
+  }
+  // A terminal sends Ctrl and a key as the key's character 0x40 below (Ctrl-A 01, Ctrl-[ ESC,
+  // Ctrl-2 and Ctrl-Space the NUL, as Ctrl-@).
+  if (byte >= 0x00 && byte < 0x20) {
+    return machine::CtrlKeyForCharacter(static_cast<char>(byte + 0x40));
   }
   return machine::KeyForCharacter(byte);
 }
@@ -179,12 +191,13 @@ TerminalKeys TerminalInput::Feed(const std::string& bytes, bool idle) {
       }
       // ESC [ or ESC O with nothing after it: Alt and that key.
     }
-    if (rest[1] == kEsc) {
-      type(machine::KeyForName("Esc"));  // Esc twice: the first of them
+    if (rest[1] == kEsc || rest[1] == kSwitchOff) {
+      // Esc twice: the first of them; Esc and Ctrl+\: the Esc, and the switch is still heard.
+      type(machine::KeyForName("Esc"));
       ++at;
       continue;
     }
-    type(machine::AltKeyForCharacter(rest[1]));  // Alt and a key, or nothing the BIOS has
+    type(KeyForByte(rest[1], {.alt = true}));  // Alt and a key, or nothing the BIOS has
     at += 2;
   }
   pending_.erase(0, at);

@@ -14,14 +14,15 @@ struct NamedPageKey {
   std::string_view bios;
 };
 
-constexpr std::array<NamedPageKey, 26> kNamed{{
+constexpr std::array<NamedPageKey, 27> kNamed{{
     {"Escape", "Esc"}, {"Enter", "Enter"},    {"Tab", "Tab"},        {"Backspace", "Backspace"},
     {"ArrowUp", "Up"}, {"ArrowDown", "Down"}, {"ArrowLeft", "Left"}, {"ArrowRight", "Right"},
     {"Home", "Home"},  {"End", "End"},        {"PageUp", "PgUp"},    {"PageDown", "PgDn"},
     {"Insert", "Ins"}, {"Delete", "Del"},     {"F1", "F1"},          {"F2", "F2"},
     {"F3", "F3"},      {"F4", "F4"},          {"F5", "F5"},          {"F6", "F6"},
     {"F7", "F7"},      {"F8", "F8"},          {"F9", "F9"},          {"F10", "F10"},
-    {"F11", "F11"},    {"F12", "F12"},
+    {"F11", "F11"},    {"F12", "F12"},        {"Clear", "Keypad5"},  // the keypad's 5 with NumLock
+                                                                     // off
 }};
 
 bool IsLetter(char c) {
@@ -88,17 +89,20 @@ std::optional<machine::BiosKey> KeyFor(const PageKeyEvent& event) {
     }
   }
   // A character: one byte, as the window's typed text gives it (others are not the PC's); with
-  // Ctrl or Alt held the window types no text, and Alt and a character's key is 0 and its scan
-  // code.
+  // Ctrl or Alt held the window types no text: Ctrl and a character's key is its control code
+  // (Ctrl-[ 1B/1A, Ctrl-2 00/03), Alt and it 0 and its scan code.
   if (event.key.size() != 1) {
     return std::nullopt;
   }
-  if (Alt(event) && !Ctrl(event)) {
+  if (Ctrl(event) && Alt(event)) {
+    return std::nullopt;
+  }
+  if (Ctrl(event)) {
+    return machine::CtrlKeyForCharacter(event.key[0]);
+  }
+  if (Alt(event)) {
     return machine::AltKeyForCharacter(
         static_cast<char>(std::tolower(static_cast<unsigned char>(event.key[0]))));
-  }
-  if (Ctrl(event) || Alt(event)) {
-    return std::nullopt;
   }
   return machine::KeyForCharacter(event.key[0]);
 }

@@ -1,6 +1,7 @@
 // A page's KeyboardEvents as the keys of a PC keyboard, made exactly as the window makes them
 // (window/sdl_keys.h): the character typed with its key's scan code, code 0 and the scan code
-// for keys without a character, Ctrl+letter as the letter's control code (Ctrl-C is 03),
+// for keys without a character (the keypad's with NumLock off among them), Ctrl and a
+// character's key as its control code (Ctrl-C is 03, Ctrl-[ 1B/1A, Ctrl-2 00/03),
 // Alt+letter as 0 and the letter's scan code, the named keys with the codes of their chords
 // (Shift-Tab, Ctrl-Up, Alt-F1), Ctrl+Pause (Ctrl-Break) as 00/00. The page's
 // hotkeys are the window's where a browser lets a page have them, and F11 for full screen.

@@ -39,18 +39,24 @@ extern "C" {
 
 // A headless run: the exit status, or -1 when the options are wrong (fmnoise_run_error says why).
 // Each option comes as its text, in the order of host::PageRunOptionNames(), or null when the
-// page leaves it out.
+// page leaves it out; the key script comes with its length in bytes, so that a NUL in it is
+// refused, not taken for its end.
 EMSCRIPTEN_KEEPALIVE int fmnoise_run(const char* seconds, const char* passes, const char* speed,
-                                     const char* opl, const char* keys, int trace, int audio) {
+                                     const char* opl, const char* keys, int keys_size, int trace,
+                                     int audio) {
   run_result.reset();
   run_error.clear();
   try {
     host::PageRunOptions options{{}, trace != 0, audio != 0};
-    const char* given[] = {seconds, passes, speed, opl, keys};
+    const char* given[] = {seconds, passes, speed, opl};
     for (std::size_t i = 0; i < std::size(given); ++i) {
       if (given[i] != nullptr) {
         options.given.emplace_back(host::PageRunOptionNames().at(i), given[i]);
       }
+    }
+    if (keys != nullptr) {
+      options.given.emplace_back(host::PageRunOptionNames().at(std::size(given)),
+                                 std::string(keys, static_cast<std::size_t>(keys_size)));
     }
     run_result = host::RunInPage(options);
     return run_result->status;

@@ -42,6 +42,21 @@ constexpr std::array<NamedSdlKey, 27> kNamed{{
     {SDLK_F12, "F12"},
 }};
 
+// The keypad's keys with NumLock off: the grey keys' (and the 5's own) codes.
+constexpr std::array<NamedSdlKey, 11> kKeypad{{
+    {SDLK_KP_7, "Home"},
+    {SDLK_KP_8, "Up"},
+    {SDLK_KP_9, "PgUp"},
+    {SDLK_KP_4, "Left"},
+    {SDLK_KP_5, "Keypad5"},
+    {SDLK_KP_6, "Right"},
+    {SDLK_KP_1, "End"},
+    {SDLK_KP_2, "Down"},
+    {SDLK_KP_3, "PgDn"},
+    {SDLK_KP_0, "Ins"},
+    {SDLK_KP_PERIOD, "Del"},
+}};
+
 bool Ctrl(const SDL_KeyboardEvent& event) {
   return (event.keysym.mod & KMOD_CTRL) != 0;
 }
@@ -79,20 +94,23 @@ std::optional<machine::BiosKey> KeyForKeyDown(const SDL_KeyboardEvent& event) {
   if (Ctrl(event) && key == SDLK_PAUSE) {
     return machine::KeyForName("Ctrl-Break");
   }
-  if (key >= SDLK_a && key <= SDLK_z) {
-    if (Ctrl(event)) {
-      return machine::KeyForCtrlLetter(static_cast<char>(key));
-    }
-    if (Alt(event)) {
-      return machine::KeyForAltLetter(static_cast<char>(key));
+  // Ctrl or Alt and a key with a character: its control code (Ctrl-C, Ctrl-[, Ctrl-2 ...), or 0
+  // and the key's scan code, as a PC gives them (the text event of such a key is not typed).
+  if (key >= SDLK_SPACE && key < SDLK_DELETE && Ctrl(event) != Alt(event)) {
+    return Ctrl(event) ? machine::CtrlKeyForCharacter(static_cast<char>(key))
+                       : machine::AltKeyForCharacter(static_cast<char>(key));
+  }
+  const bool shift = (event.keysym.mod & KMOD_SHIFT) != 0;
+  const machine::Modifiers modifiers{shift, Ctrl(event), Alt(event)};
+  // With NumLock on the keypad types its digits as text; with it off Shift does, and Alt spells
+  // a character's code in decimal, which gives no key word of its own.
+  if ((event.keysym.mod & KMOD_NUM) == 0 && !shift && !Alt(event)) {
+    for (const NamedSdlKey& named : kKeypad) {
+      if (named.sdl == key) {
+        return machine::KeyForName(named.name, modifiers);
+      }
     }
   }
-  // Alt and a key with a character: 0 and the key's scan code, as a PC gives it (the text
-  // event of such a key is not typed).
-  if (Alt(event) && !Ctrl(event) && key >= SDLK_SPACE && key < SDLK_DELETE) {
-    return machine::AltKeyForCharacter(static_cast<char>(key));
-  }
-  const machine::Modifiers modifiers{(event.keysym.mod & KMOD_SHIFT) != 0, Ctrl(event), Alt(event)};
   for (const NamedSdlKey& named : kNamed) {
     if (named.sdl == key) {
       return machine::KeyForName(named.name, modifiers);

@@ -229,7 +229,7 @@ class WindowRun {
       } else if (const auto key = KeyForKeyDown(event.key)) {
         live_.keyboard.Type(*key);
       }
-    } else if (event.type == SDL_TEXTINPUT && !(SDL_GetModState() & KMOD_ALT)) {
+    } else if (event.type == SDL_TEXTINPUT && !(SDL_GetModState() & (KMOD_ALT | KMOD_CTRL))) {
       for (const char* c = event.text.text; *c != '\0'; ++c) {
         if (const auto key = machine::KeyForCharacter(*c)) {
           live_.keyboard.Type(*key);
