@@ -17,6 +17,8 @@
   const kScreen = 0;
   const kTrace = 1;
   const kWav = 2;
+  // Mode 13h, the demonstration's; the notes page after it is on the text screen.
+  const kModeGraphics = 0x13;
 
   const element = (id) => document.getElementById(id);
   const monitor = element('monitor');
@@ -378,7 +380,27 @@
       actions[kHotkeys[meaning - kFirstHotkey]]();
     }
   });
-  monitor.addEventListener('click', () => phase === 'waiting' && play());
+  // The on-screen keys, by their names in a key script; the first starts the play as a click
+  // anywhere does.
+  const typeKey = (name) => {
+    if (phase === 'waiting') {
+      play();
+    } else if (phase === 'playing') {
+      call('fmnoise_type_key', name);
+    }
+  };
+  for (const button of document.querySelectorAll('#keys button')) {
+    button.addEventListener('click', () => typeKey(button.dataset.key));
+  }
+  // A tap on the picture starts the play, and on the notes page (the text screen) it is the
+  // key they wait for.
+  monitor.addEventListener('click', (event) => {
+    if (phase === 'waiting') {
+      play();
+    } else if (event.target === screen && call('fmnoise_mode') !== kModeGraphics) {
+      typeKey('Enter');
+    }
+  });
   element('start').addEventListener('click', play);
   element('again').addEventListener('click', play);
   element('fullscreen').addEventListener('click', actions.fullScreen);
@@ -386,9 +408,9 @@
   element('audio').addEventListener('click', actions.audioRecording);
   element('vgm').addEventListener('click', actions.vgmCapture);
   element('pause').addEventListener('click', actions.pause);
-  // A button keeps no focus after a click, so the next key goes to the PC.
-  for (const button of document.querySelectorAll('#controls button')) {
-    button.addEventListener('mouseup', () => button.blur());
+  // A button keeps no focus after a click or a tap, so the next key goes to the PC.
+  for (const button of document.querySelectorAll('button')) {
+    button.addEventListener('click', () => button.blur());
   }
   window.addEventListener('pagehide', () => call('fmnoise_switch_off'));
   showPhase();

@@ -70,6 +70,38 @@ function largestSampleDifference(a, b) {
   return largest;
 }
 
+// The key lines of a trace: "key 4B", ...
+const keyLines = (trace) => trace.split('\n').filter((line) => / key [0-9A-F]/.test(line))
+  .map((line) => line.split(' ').slice(1).join(' '));
+
+// Whatever of the page's layout leaves the viewport or covers the picture: its document wider or
+// taller than the viewport, a shown control outside it or over the canvas.
+function layoutFaults(page) {
+  return page.evaluate(() => {
+    const faults = [];
+    const root = document.documentElement;
+    if (root.scrollWidth > innerWidth || root.scrollHeight > innerHeight) {
+      faults.push(`the document is ${root.scrollWidth}x${root.scrollHeight}`);
+    }
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    for (const control of document.querySelectorAll('button, select, canvas, input')) {
+      const box = control.getBoundingClientRect();
+      if (control.offsetParent === null || control.closest('.notice')) {
+        continue;  // not shown, or a notice over the picture before and after the play
+      }
+      const name = control.id || control.dataset.key || control.tagName;
+      if (box.left < 0 || box.top < 0 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5) {
+        faults.push(`${name} at ${JSON.stringify(box)}`);
+      }
+      if (control.id !== 'screen' && overlaps(box, picture)) {
+        faults.push(`${name} over the picture`);
+      }
+    }
+    return faults;
+  });
+}
+
 describe('the web page', () => {
   let site;
   let chromium;
@@ -169,9 +201,7 @@ describe('the web page', () => {
 
     // The keys the program read, replayed headless: K, P and X as the BIOS gives them.
     const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
-    const keyLines = replay.trace.split('\n').filter((line) => / key [0-9A-F]/.test(line))
-      .map((line) => line.split(' ').slice(1).join(' '));
-    assert.deepEqual(keyLines, ['key 4B', 'key 50', 'key 58'], keys);
+    assert.deepEqual(keyLines(replay.trace), ['key 4B', 'key 50', 'key 58'], keys);
     assert.match(replay.screen, /^ZORVAK/);
 
     await page.keyboard.press('Enter');
@@ -198,5 +228,34 @@ describe('the web page', () => {
     assert.equal(vgm.toString('latin1', 0, 4), 'Vgm ');
     assert.deepEqual(problems, []);
     await page.close();
+  });
+
+  test('on a phone, by touch alone: the on-screen keys reach the program, a tap ends the notes page, nothing overflows', async () => {
+    for (const viewport of [{ width: 844, height: 390 }, { width: 390, height: 844 }]) {
+      const label = `${viewport.width}x${viewport.height}`;
+      const { page, problems } = await openPage(chromium.browser, site.url,
+        { ...viewport, hasTouch: true, isMobile: true });
+      await page.goto(site.url);
+      await page.evaluate(() => window.fmnoise.ready);
+      assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true);
+      await page.tap('#start');
+      await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5);
+      assert.deepEqual(await layoutFaults(page), [], label);
+      await page.screenshot({ path: path.join(folder, `phone-${label}.png`) });
+      for (const key of ['K', 'P', 'Enter', 'X']) {
+        await page.tap(`#keys button[data-key="${key}"]`);
+        await sleep(300);
+      }
+      await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
+      assert.deepEqual(await layoutFaults(page), [], `${label}, the notes page`);
+      const { keys } = await page.evaluate(() => window.fmnoise.state());
+      const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
+      assert.deepEqual(keyLines(replay.trace), ['key 4B', 'key 50', 'key 0D', 'key 58'], keys);
+      await page.tap('#screen');
+      await page.waitForFunction(() => document.body.dataset.phase === 'ended', { timeout: 3000 });
+      assert.match((await page.evaluate(() => window.fmnoise.state())).keys, /^[^\n]*Enter\s*$/m);
+      assert.deepEqual(problems, [], label);
+      await page.close();
+    }
   });
 });

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "host/run/key_script.h"
 #include "host/run/run_plan.h"
 #include "host/web/page_keys.h"
 #include "host/web/page_play.h"
@@ -107,6 +108,14 @@ EMSCRIPTEN_KEEPALIVE int fmnoise_key(const char* key, const char* code, int ctrl
     play->Type(*bios_key);
   }
   return kPcKey;
+}
+// An on-screen key, by its name in a key script ("K", "Esc"): whether it is one.
+EMSCRIPTEN_KEEPALIVE int fmnoise_type_key(const char* name) {
+  const auto bios_key = host::ScriptKey(name);
+  if (bios_key && play) {
+    play->Type(*bios_key);
+  }
+  return bios_key ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void fmnoise_screenshot() {
   if (play) {
