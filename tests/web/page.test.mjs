@@ -258,4 +258,42 @@ describe('the web page', () => {
       await page.close();
     }
   });
+
+  test('the sound does not wait for the page: a 300 ms stall of its main thread leaves no gap, a hidden page goes on playing', async (t) => {
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    await page.goto(site.url);
+    await page.evaluate(() => window.fmnoise.ready);
+    await page.click('#start');
+    await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 1);
+    const before = await page.evaluate(() => window.fmnoise.state());
+    await page.evaluate(() => {
+      for (const end = performance.now() + 300; performance.now() < end;) {
+        // the main thread busy, as a long layout or a collection would keep it
+      }
+    });
+    await sleep(300);  // the worklet's figures come about twenty times a second
+    const after = await page.evaluate(() => window.fmnoise.state());
+    t.diagnostic(`samples filled with silence: ${after.underruns} (before the stall ${before.underruns}), the longest gap ${after.longestGap}`);
+    // On the main thread the play would fall silent for the whole stall; a loaded machine may
+    // hold up the PC's worker for a moment, never for as long.
+    const rate = 48000;
+    assert.ok(after.longestGap < rate * 0.02, `a gap of ${after.longestGap} samples`);
+
+    // Another tab in front: this one is hidden, and its PC goes on as a music player would.
+    const other = await chromium.browser.newPage();
+    await other.bringToFront();
+    await sleep(200);
+    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    const hidden = { state: await page.evaluate(() => window.fmnoise.state()), at: Date.now() };
+    await sleep(2000);
+    const later = { state: await page.evaluate(() => window.fmnoise.state()), at: Date.now() };
+    const hiddenRate = (later.state.virtualSeconds - hidden.state.virtualSeconds) / ((later.at - hidden.at) / 1000);
+    assert.ok(hiddenRate > 0.8, `virtual time ran at ${hiddenRate} x the wall clock while hidden`);
+    await other.close();
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'visible');
+    assert.ok(later.state.underruns - hidden.state.underruns < rate * 0.1, `${later.state.underruns} samples of silence`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
 });

@@ -2,6 +2,7 @@
 // play and what the person does to it, and the live run's state.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -21,6 +22,8 @@ namespace {
 std::optional<host::PageRunResult> run_result;
 std::string run_error;
 std::unique_ptr<host::PagePlay> play;
+// How far the PC may run ahead of what the page's worklet has played, in samples.
+std::uint32_t play_margin = 0;
 
 // A number the page leaves out comes as NaN.
 std::optional<double> Given(double number) {
@@ -83,6 +86,11 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_core_description(int index) {
   return machine::OplCoreTypes()[index].description.data();
 }
 
+// How far the live play may run ahead of its sound (its device's needs).
+EMSCRIPTEN_KEEPALIVE void fmnoise_set_margin(int samples) {
+  play_margin = static_cast<std::uint32_t>(std::max(samples, 0));
+}
+
 // The live play on that core, to its end (it yields to the browser): the exit status, or -1 for
 // a core that is not one.
 EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* opl) {
@@ -90,7 +98,7 @@ EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* opl) {
   if (core == nullptr) {
     return -1;
   }
-  play = std::make_unique<host::PagePlay>(*core);
+  play = std::make_unique<host::PagePlay>(*core, play_margin);
   return play->Run();
 }
 

@@ -1,8 +1,9 @@
-// The page's live play: the emulated PC driven by a person's keys, its frames drawn on the
-// page's canvas and its sound played by the page's audio worklet, which is the master clock as
-// the audio device is the window's. The program runs under Asyncify: after every frame it hands
-// the picture and the sound to the page and yields to the browser for as long as it is more
-// than its margin ahead of what the page has played.
+// The page's live play, in a worker of its own: the emulated PC driven by a person's keys, its
+// frames sent to the page's main thread to draw and its sound straight to the page's audio
+// worklet, which is the master clock as the audio device is the window's. The program runs
+// under Asyncify: whenever it has sound to hand on it yields to the worker's event loop (keys,
+// the worklet's reports) for as long as it is more than its margin ahead of what the worklet
+// has played.
 //
 // Hotkey files (screenshots, audio recordings, VGM captures) are offered as downloads. The
 // play's keys are recorded as a key script, as --record-keys writes them, which a headless run
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +30,9 @@ namespace host {
 
 class PagePlay final : public machine::FrameObserver, public HostAudioSink, public machine::Pacer {
  public:
-  explicit PagePlay(const machine::OplCoreType& opl);
+  // ahead_samples: how far the PC may run ahead of what the worklet has played, the most its
+  // device takes at a time and a little more.
+  PagePlay(const machine::OplCoreType& opl, std::uint32_t ahead_samples);
 
   // Runs the program to its end, yielding to the browser; gives the exit status.
   int Run();
@@ -36,8 +40,8 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   void Type(machine::BiosKey key) { keyboard_.Type(key); }
   // The picture shown now, on the file canvas, as a download.
   void SaveScreenshot();
-  // Starts or stops the recording of that output ("--audio", "--vgm").
-  void ToggleRecording(std::string_view option) { hotkeys_.Toggle(option); }
+  // Starts or stops the recording of that output ("--audio", "--vgm") at the next frame.
+  void ToggleRecording(std::string_view option) { toggles_.emplace_back(option); }
   void SetPaused(bool paused) { paused_ = paused; }
   // The person left: the PC is switched off at its next operation.
   void SwitchOff();
@@ -58,13 +62,15 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   MemorySink* keys_sink_ = nullptr;
   std::string recorded_keys_;
   RunPlan plan_;
+  std::uint32_t ahead_samples_;
+  AudioStream sound_;  // resampled for a device, in short blocks
   LiveKeyboard keyboard_;
   Session session_;
   HotkeyRecordings hotkeys_;
   std::optional<machine::FrameSnapshot> shown_;
   Picture picture_;
-  bool fresh_ = false;               // a picture the page has not drawn yet
-  std::vector<std::int16_t> sound_;  // the sound the page has not been given yet
+  bool fresh_ = false;                // a picture the page has not drawn yet
+  std::vector<std::string> toggles_;  // recordings to start or stop at the next frame
   bool paused_ = false;
   bool stopping_ = false;
 };
