@@ -110,6 +110,8 @@ TEST(PageKeys, TheHotkeysAreTheWindowsAndF11) {
       {{.key = "F6", .code = "F6", .ctrl = true}, PageHotkey::AudioRecording},
       {{.key = "F7", .code = "F7", .ctrl = true}, PageHotkey::VgmCapture},
       {{.key = "Pause", .code = "Pause", .alt = true}, PageHotkey::Pause},
+      {{.key = "F8", .code = "F8", .ctrl = true}, PageHotkey::Inspector},
+      {{"F8", "F8"}, std::nullopt},
       {{"F5", "F5"}, std::nullopt},
       {{"Enter", "Enter"}, std::nullopt},
       {{.key = "Cancel", .code = "Pause", .ctrl = true}, std::nullopt},

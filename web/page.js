@@ -13,7 +13,8 @@
   'use strict';
 
   // The hotkeys in PageHotkey's order (page_keys.h).
-  const kHotkeys = ['fullScreen', 'screenshot', 'audioRecording', 'vgmCapture', 'pause'];
+  const kHotkeys = ['fullScreen', 'screenshot', 'audioRecording', 'vgmCapture', 'pause',
+    'inspector'];
   // The samples an audio worklet renders at a time.
   const kRenderQuantum = 128;
   // Mode 13h, the demonstration's; the notes page after it is on the text screen.
@@ -80,6 +81,7 @@
       keyLatency = message.ms;
     },
     download: (message) => download(message.name, message.bytes),
+    panelBox: (message) => showPanelBox(message),
     ended: (message) => {
       lastState = message.state;
       playEnded?.(message.status);
@@ -104,9 +106,23 @@
   let scale = [0, 0];  // the canvas's pixels a source pixel, across and down
 
   // The canvas to the page's box; gives whether its scale changed (which clears it).
+  // With the inspector's panel shown the picture and the panel share the box, the panel as high
+  // as the picture beside it or as wide below it, whichever leaves the picture larger.
   const fit = () => {
-    const width = monitor.clientWidth;
-    const height = monitor.clientHeight;
+    let width = monitor.clientWidth;
+    let height = monitor.clientHeight;
+    if (panelShown) {
+      const panelAspect = kPanelWidth / kPanelHeight;
+      const besideHeight = Math.min(height, width / (4 / 3 + panelAspect));
+      const belowWidth = Math.min(width, height / (3 / 4 + 1 / panelAspect));
+      const beside = besideHeight * 4 / 3 >= belowWidth;
+      monitor.classList.toggle('below', !beside);
+      const panelSize = beside ? [besideHeight * panelAspect, besideHeight]
+        : [belowWidth, belowWidth / panelAspect];
+      panelCanvas.style.width = `${Math.floor(panelSize[0])}px`;
+      panelCanvas.style.height = `${Math.floor(panelSize[1])}px`;
+      [width, height] = beside ? [width - panelSize[0], height] : [width, height - panelSize[1]];
+    }
     // 4:3, letterboxed.
     const shown = width * 3 <= height * 4 ? [width, (width * 3) / 4] : [(height * 4) / 3, height];
     screen.style.width = `${Math.floor(shown[0])}px`;
@@ -194,6 +210,28 @@
     draw(...box);
   };
 
+  // The inspector's panel, at its own resolution, boxes of it as they change.
+  const kPanelWidth = 880;  // inspector/panel.h
+  const kPanelHeight = 480;
+  const panelCanvas = element('panel');
+  let panelShown = false;
+  const showPanelBox = (message) => {
+    const box = new ImageData(message.width, message.height);
+    for (let i = 0, j = 0; i < message.rgb.length; i += 3, j += 4) {
+      box.data[j] = message.rgb[i];
+      box.data[j + 1] = message.rgb[i + 1];
+      box.data[j + 2] = message.rgb[i + 2];
+      box.data[j + 3] = 255;
+    }
+    panelCanvas.getContext('2d').putImageData(box, message.x, message.y);
+  };
+  const showPanel = (shown) => {
+    panelShown = shown;
+    document.body.dataset.panel = shown ? 'shown' : '';
+    element('inspector').textContent = shown ? 'Hide inspector' : 'Inspector';
+    refit();
+  };
+
   // --- the sound --------------------------------------------------------------------------
 
   // The worklet's node, or nothing where the browser gives none (then the worker's wall clock
@@ -278,6 +316,9 @@
     await new Promise((resolve) => {
       playEnded = resolve;
       send('play', { core: coreChoice.value });
+      if (panelShown) {
+        send('togglePanel');  // a new PC's panel starts hidden
+      }
     });
     phase = 'ended';
     showPhase();
@@ -304,6 +345,12 @@
     screenshot: () => phase === 'playing' && send('screenshot'),
     audioRecording: () => toggleRecording('--audio'),
     vgmCapture: () => toggleRecording('--vgm'),
+    inspector: () => {
+      showPanel(!panelShown);
+      if (phase === 'playing') {
+        send('togglePanel');
+      }
+    },
     pause: () => {
       if (phase !== 'playing') {
         return;
@@ -363,6 +410,7 @@
   element('audio').addEventListener('click', actions.audioRecording);
   element('vgm').addEventListener('click', actions.vgmCapture);
   element('pause').addEventListener('click', actions.pause);
+  element('inspector').addEventListener('click', actions.inspector);
   // A button keeps no focus after a click or a tap, so the next key goes to the PC.
   for (const button of document.querySelectorAll('button')) {
     button.addEventListener('click', () => button.blur());

@@ -51,6 +51,7 @@
     passes: call('fmnoise_passes'),
     mode: call('fmnoise_mode'),
     keys: UTF8ToString(call('fmnoise_keys')),
+    panel: call('fmnoise_panel_shown') === 1,
   });
 
   let resolveReady;
@@ -100,9 +101,6 @@
     worklet = port;
     if (worklet !== null) {
       worklet.onmessage = (event) => {
-        const now = performance.now();
-        self.gaps = self.gaps || []; self.gaps.push(now - (self.lastAt || now)); self.lastAt = now;
-        if (self.gaps.length === 400) { say(self.gaps.slice(100, 160).map((g) => g.toFixed(1)).join(' ')); }
         if (event.data.play === play) {
           played = event.data.played;
           woken();
@@ -121,6 +119,15 @@
       }
       const picture = HEAPU8.slice(rgb, rgb + width * height * 3);
       post({ type: 'frame', rgb: picture, width, height, state: state() }, [picture.buffer]);
+    },
+    // A box of the inspector's panel that changed, its rows one after the other.
+    showPanelBox: (rgb, width, x, y, boxWidth, boxHeight) => {
+      const box = new Uint8Array(boxWidth * boxHeight * 3);
+      for (let row = 0; row < boxHeight; ++row) {
+        const from = rgb + ((y + row) * width + x) * 3;
+        box.set(HEAPU8.subarray(from, from + boxWidth * 3), row * boxWidth * 3);
+      }
+      post({ type: 'panelBox', x, y, width: boxWidth, height: boxHeight, rgb: box }, [box.buffer]);
     },
     playSound: (samples, count) => {
       if (count === 0) {
@@ -215,6 +222,10 @@
       if (message.paused) {
         toWorklet({ counting: false });  // until the play's next sound
       }
+    },
+    togglePanel: () => {
+      call('fmnoise_toggle_panel');
+      post({ type: 'state', state: state() });
     },
     switchOff: () => call('fmnoise_switch_off'),
     run: (message) => {

@@ -296,4 +296,54 @@ describe('the web page', () => {
     assert.deepEqual(problems, []);
     await page.close();
   });
+
+  test('the inspector\'s panel shows and hides by Ctrl+F8 and by its button, beside or below the picture, and Ctrl+F8 never reaches the program', async () => {
+    for (const viewport of [{ width: 1280, height: 600 }, { width: 390, height: 844 }]) {
+      const label = `${viewport.width}x${viewport.height}`;
+      const { page, problems } = await openPage(chromium.browser, site.url, viewport);
+      await page.goto(site.url);
+      await page.evaluate(() => window.fmnoise.ready);
+      await page.click('#start');
+      await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5);
+      const panel = () => page.evaluate(() => {
+        const picture = document.getElementById('screen').getBoundingClientRect();
+        const box = document.getElementById('panel').getBoundingClientRect();
+        return { state: window.fmnoise.state().panel, shown: box.width > 0,
+          beside: box.left >= picture.right - 1, below: box.top >= picture.bottom - 1 };
+      });
+      const ctrlF8 = async () => {
+        await page.keyboard.down('Control');
+        await page.keyboard.press('F8');
+        await page.keyboard.up('Control');
+        await sleep(300);
+      };
+      await ctrlF8();
+      const shown = await panel();
+      assert.equal(shown.state, true, label);
+      assert.equal(shown.shown, true, label);
+      assert.equal(viewport.width > viewport.height ? shown.beside : shown.below, true, label);
+      assert.deepEqual(await layoutFaults(page), [], label);
+      // What the panel draws: something of it is not black.
+      assert.ok(await page.evaluate(() => {
+        const { data } = document.getElementById('panel').getContext('2d').getImageData(0, 0, 880, 480);
+        return data.some((value, i) => i % 4 !== 3 && value > 0);
+      }), label);
+      await page.screenshot({ path: path.join(folder, `panel-${label}.png`) });
+      await ctrlF8();
+      assert.deepEqual(await panel(), { state: false, shown: false, beside: false, below: false }, label);
+      await page.click('#inspector');
+      await sleep(300);
+      assert.equal((await panel()).state, true, label);
+      await page.click('#inspector');
+      await sleep(300);
+      assert.equal((await panel()).state, false, label);
+      await page.keyboard.press('X');
+      await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
+      const { keys } = await page.evaluate(() => window.fmnoise.state());
+      const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
+      assert.deepEqual(keyLines(replay.trace), ['key 58'], keys);
+      assert.deepEqual(problems, [], label);
+      await page.close();
+    }
+  });
 });

@@ -27,10 +27,10 @@ struct PageKeyEvent {
   bool alt_graph = false;
 };
 
-enum class PageHotkey { FullScreen, Screenshot, AudioRecording, VgmCapture, Pause };
+enum class PageHotkey { FullScreen, Screenshot, AudioRecording, VgmCapture, Pause, Inspector };
 
 // The hotkey a key press is, if it is one (Alt+Enter and F11, Ctrl+F5, Ctrl+F6, Ctrl+F7,
-// Alt+Pause).
+// Alt+Pause, Ctrl+F8).
 std::optional<PageHotkey> HotkeyFor(const PageKeyEvent& event);
 // The BIOS key of a key press, or nothing for a key the PC's keyboard does not have.
 std::optional<machine::BiosKey> KeyFor(const PageKeyEvent& event);

@@ -140,6 +140,14 @@ EMSCRIPTEN_KEEPALIVE void fmnoise_set_paused(int paused) {
     play->SetPaused(paused != 0);
   }
 }
+EMSCRIPTEN_KEEPALIVE void fmnoise_toggle_panel() {
+  if (play) {
+    play->TogglePanel();
+  }
+}
+EMSCRIPTEN_KEEPALIVE int fmnoise_panel_shown() {
+  return play && play->panel_shown() ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE void fmnoise_switch_off() {
   if (play) {
     play->SwitchOff();

@@ -17,6 +17,9 @@ EM_JS(void, page_show_frame, (const std::uint8_t* rgb, int width, int height),
       { Module.page.showFrame(rgb, width, height); });
 EM_JS(void, page_play_sound, (const std::int16_t* samples, int count),
       { Module.page.playSound(samples, count); });
+EM_JS(void, page_show_panel_box,
+      (const std::uint8_t* rgb, int width, int x, int y, int box_width, int box_height),
+      { Module.page.showPanelBox(rgb, width, x, y, box_width, box_height); });
 EM_JS(double, page_samples_queued, (), { return Module.page.samplesQueued(); });
 // Waits until the worklet has played its next render quantum, or `ms` at most.
 EM_ASYNC_JS(void, page_wait_played, (double ms), { await Module.page.nextPlayed(ms); });
@@ -63,7 +66,8 @@ PagePlay::PagePlay(const machine::OplCoreType& opl, std::uint32_t ahead_samples)
       sound_(plan_.rate, Resampling::kLive),
       keyboard_(plan_.stops),
       session_(plan_, keyboard_, this, [this](const auto& path) { return Open(path); }),
-      hotkeys_(session_, NextDownloadName) {
+      hotkeys_(session_, NextDownloadName),
+      panel_(session_, plan_.rate) {
   session_.Listen(static_cast<machine::FrameObserver&>(*this));
   sound_.AddSink(*this);
   session_.pc().AddAudioObserver(sound_);
@@ -135,6 +139,11 @@ void PagePlay::Pace(std::uint64_t /*frame_start_ns*/) {
   toggles_.clear();
   page_show_frame(fresh_ ? picture_.rgb.data() : nullptr, picture_.width, picture_.height);
   fresh_ = false;
+  panel_.TakeChanges([](const Picture& panel, std::span<const PixelBox> changed) {
+    for (const PixelBox& box : changed) {
+      page_show_panel_box(panel.rgb.data(), panel.width, box.x, box.y, box.width, box.height);
+    }
+  });
   while (paused_ && !stopping_) {
     emscripten_sleep(kPausePollMs);
   }

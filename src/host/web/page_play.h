@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/live/live_panel.h"
 #include "host/picture/picture.h"
 #include "host/recorders/audio_stream.h"
 #include "host/run/hotkey_recordings.h"
@@ -43,6 +44,9 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   // Starts or stops the recording of that output ("--audio", "--vgm") at the next frame.
   void ToggleRecording(std::string_view option) { toggles_.emplace_back(option); }
   void SetPaused(bool paused) { paused_ = paused; }
+  // Shows or hides the inspector's panel; the page is sent what changed of it at every frame.
+  void TogglePanel() { panel_.Toggle(); }
+  bool panel_shown() const { return panel_.shown(); }
   // The person left: the PC is switched off at its next operation.
   void SwitchOff();
 
@@ -67,6 +71,7 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   LiveKeyboard keyboard_;
   Session session_;
   HotkeyRecordings hotkeys_;
+  LivePanel panel_;
   std::optional<machine::FrameSnapshot> shown_;
   Picture picture_;
   bool fresh_ = false;                // a picture the page has not drawn yet
