@@ -416,6 +416,11 @@
     button.addEventListener('click', () => button.blur());
   }
   window.addEventListener('pagehide', () => send('switchOff'));
+  // Offline after one visit, and installable (web/service-worker.js).
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('service-worker.js')
+      .catch((error) => say(`Not kept for offline use: ${error.message}`));
+  }
   document.addEventListener('visibilitychange', () => {
     if (!document.hidden && latest !== null && !drawPending) {
       drawPending = true;

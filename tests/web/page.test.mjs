@@ -346,4 +346,24 @@ describe('the web page', () => {
       await page.close();
     }
   });
+
+  test('after one visit it loads and plays with the network cut', async () => {
+    const own = await serveSite();  // a server of its own, to stop
+    const { page } = await openPage(chromium.browser, own.url);
+    await page.goto(own.url);
+    await page.evaluate(async () => {
+      await window.fmnoise.ready;
+      await navigator.serviceWorker.ready;
+    });
+    own.stop();
+    await sleep(200);
+    await page.reload();
+    await page.evaluate(() => window.fmnoise.ready);
+    assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
+    await page.click('#start');
+    await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5, { timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.fmnoise.state().mode), 0x13);
+    assert.match(await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()).then((m) => m.display)), /standalone/);
+    await page.close();
+  });
 });
