@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/run/key_script.h"
 #include "host/web/memory_sink.h"
 #include "host/web/page_keys.h"
 #include "host/web/page_run.h"
@@ -179,6 +180,53 @@ TEST(PageRun, GivesWhatTheHeadlessBinaryWritesToItsFilesAndStandardOutput) {
   EXPECT_TRUE(plain.trace.empty());
   EXPECT_TRUE(plain.wav.empty());
   std::filesystem::remove_all(folder);
+}
+
+TEST(PageLink, ItsFieldsAreTheRunsOptionsPercentDecodedAndAStrangerIsRefused) {
+  const host::PageRunOptions read =
+      host::LinkOptions("core=mame&speed=2.5&&keys=1s:K%2C2s:%20,p9:Shift-Tab");
+  EXPECT_EQ(read.opl, "mame");
+  EXPECT_EQ(read.speed, 2.5);
+  EXPECT_EQ(read.keys, "1s:K,2s: ,p9:Shift-Tab");
+  EXPECT_EQ(read.seconds, "");
+  EXPECT_FALSE(read.passes);
+  for (const auto& [fragment, line] : std::vector<std::pair<std::string, std::string>>{
+           {"speed=fast", "speed: 'fast' is not a number"},
+           {"speed=", "speed: '' is not a number"},
+           {"seconds=3", "'seconds' is not a field of a link (core, speed, keys)"},
+       }) {
+    SCOPED_TRACE(fragment);
+    try {
+      host::LinkOptions(fragment);
+      ADD_FAILURE() << "accepted";
+    } catch (const host::PageRunError& e) {
+      EXPECT_EQ(e.what(), line);
+    }
+  }
+}
+
+TEST(PageLink, TheLinkOfAPlayGivesBackItsCoreSpeedAndKeysExactly) {
+  const host::RunPlan plan = host::PagePlan({.speed = 0.5, .opl = "woody"});
+  // Keys as --record-keys writes them, one a line; the comma and the space are keys too.
+  const struct {
+    std::string recorded;
+    std::string link;
+    std::string keys;  // as the link gives them back
+  } cases[] = {
+      {"p3:K\np40:%\n1.5s:Enter\n", "core=woody&speed=0.5&keys=p3:K,p40:%25,1.5s:Enter",
+       "p3:K,p40:%,1.5s:Enter"},
+      {"p3:,\np4: \n", "core=woody&speed=0.5&keys=p3:,%0Ap4:%20", "p3:,\np4: "},
+      {"", "core=woody&speed=0.5", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    EXPECT_EQ(host::LinkOf(plan, c.recorded), c.link);
+    const host::PageRunOptions back = host::LinkOptions(c.link);
+    EXPECT_EQ(back.opl, "woody");
+    EXPECT_EQ(back.speed, 0.5);
+    EXPECT_EQ(back.keys, c.keys);
+    EXPECT_EQ(host::PagePlan(back).keys.keys.size(), host::ParseKeyScript(c.recorded).keys.size());
+  }
 }
 
 }  // namespace

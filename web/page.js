@@ -34,6 +34,26 @@
     status.textContent = text;
   };
 
+  // The person's settings, kept by the browser: the core, the volume, whether it is muted and
+  // whether the inspector's panel is shown. A browser that keeps nothing (a private window
+  // may refuse) leaves the defaults.
+  const settings = {
+    get: (name) => {
+      try {
+        return localStorage.getItem(`fmnoise.${name}`);
+      } catch {
+        return null;
+      }
+    },
+    set: (name, value) => {
+      try {
+        localStorage.setItem(`fmnoise.${name}`, String(value));
+      } catch {
+        // not kept
+      }
+    },
+  };
+
   // --- the PC's worker --------------------------------------------------------------------
 
   const worker = new Worker('fmnoise.js');
@@ -49,6 +69,8 @@
   const runs = new Map();  // headless runs waiting for their results, by number
   let nextRun = 0;
   let playEnded = null;
+  // The run of the page's link (its fragment), until another core is chosen.
+  let link = null;
 
   let resolveReady;
   const ready = new Promise((resolve) => {
@@ -66,7 +88,27 @@
       }
       rate = message.rate;
       lastState = message.state;
+      const stored = settings.get('core');
+      if ([...coreChoice.options].some((option) => option.value === stored)) {
+        coreChoice.value = stored;
+      }
+      // The run of the page's link, if it has one; ready once the module has looked at it.
+      send('link', { fragment: location.hash.replace(/^#/, '') });
+    },
+    link: (message) => {
+      if (message.error !== '') {
+        say(`The link's run is refused (${message.error}); the page plays with its defaults.`);
+        coreChoice.value = coreChoice.options[0].value;
+      } else if (message.fragment !== '') {
+        link = message.fragment;
+        coreChoice.value = message.core;
+      }
       resolveReady();
+    },
+    playLink: (message) => {
+      const address = `${location.origin}${location.pathname}#${message.fragment}`;
+      navigator.clipboard.writeText(address)
+        .then(() => say(`Link copied: ${address}`), () => say(`The link: ${address}`));
     },
     say: (message) => say(message.text),
     state: (message) => {
@@ -227,6 +269,7 @@
   };
   const showPanel = (shown) => {
     panelShown = shown;
+    settings.set('panel', shown);
     document.body.dataset.panel = shown ? 'shown' : '';
     element('inspector').textContent = shown ? 'Hide inspector' : 'Inspector';
     refit();
@@ -258,15 +301,40 @@
       // and a render quantum more whenever the PC may be late to give it more.
       const margin = Math.ceil(context.baseLatency * context.sampleRate) + kRenderQuantum;
       send('sound', { port: channel.port2, margin }, [channel.port2]);
-      node.connect(context.destination);
+      const gain = new GainNode(context);
+      node.connect(gain).connect(context.destination);
       await context.resume();
-      sound = { context, node };
+      sound = { context, node, gain };
+      setVolume();
     } catch (error) {
       soundFailed = true;
       send('sound', { port: null, margin: 0 });
       say(`No sound: ${error.message}`);
     }
   };
+
+  // The device's volume (never a recording's), and mute.
+  const volume = element('volume');
+  const mute = element('mute');
+  let muted = settings.get('muted') === 'true';
+  volume.value = settings.get('volume') ?? volume.value;
+  const setVolume = () => {
+    mute.textContent = muted ? 'Unmute' : 'Mute';
+    mute.setAttribute('aria-pressed', String(muted));
+    if (sound !== null) {
+      sound.gain.gain.value = muted ? 0 : Number(volume.value);
+    }
+  };
+  volume.addEventListener('input', () => {
+    settings.set('volume', volume.value);
+    setVolume();
+  });
+  mute.addEventListener('click', () => {
+    muted = !muted;
+    settings.set('muted', muted);
+    setVolume();
+  });
+  setVolume();
 
   // --- files ------------------------------------------------------------------------------
 
@@ -315,7 +383,7 @@
     }
     await new Promise((resolve) => {
       playEnded = resolve;
-      send('play', { core: coreChoice.value });
+      send('play', { link: link !== null ? link : `core=${encodeURIComponent(coreChoice.value)}` });
       if (panelShown) {
         send('togglePanel');  // a new PC's panel starts hidden
       }
@@ -411,6 +479,11 @@
   element('vgm').addEventListener('click', actions.vgmCapture);
   element('pause').addEventListener('click', actions.pause);
   element('inspector').addEventListener('click', actions.inspector);
+  element('link').addEventListener('click', () => phase === 'playing' && send('copyLink'));
+  coreChoice.addEventListener('change', () => {
+    settings.set('core', coreChoice.value);
+    link = null;  // the link's run is another core's
+  });
   // A button keeps no focus after a click or a tap, so the next key goes to the PC.
   for (const button of document.querySelectorAll('button')) {
     button.addEventListener('click', () => button.blur());
@@ -428,6 +501,9 @@
     }
   });
   showPhase();
+  if (settings.get('panel') === 'true') {
+    showPanel(true);
+  }
   fit();
 
   // --- the API ----------------------------------------------------------------------------

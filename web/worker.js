@@ -162,13 +162,13 @@
 
   // --- the page's messages ----------------------------------------------------------------
 
-  const startPlay = async (core) => {
+  const startPlay = async (link) => {
     ++play;
     pushed = 0;
     played = 0;
     wallStart = performance.now();
     toWorklet({ play });
-    const status = await ccall('fmnoise_play', 'number', ['string'], [core], { async: true });
+    const status = await ccall('fmnoise_play', 'number', ['string'], [link], { async: true });
     toWorklet({ counting: false });
     post({ type: 'ended', status, state: state() });
   };
@@ -205,7 +205,14 @@
       takeSound(message.port);
       call('fmnoise_set_margin', message.margin);
     },
-    play: (message) => startPlay(message.core),
+    play: (message) => startPlay(message.link),
+    // The run of a link, checked by the module as a run's options are.
+    link: (message) => {
+      const error = UTF8ToString(call('fmnoise_check_link', message.fragment));
+      post({ type: 'link', fragment: message.fragment, error,
+        core: error === '' ? UTF8ToString(call('fmnoise_link_core', message.fragment)) : '' });
+    },
+    copyLink: () => post({ type: 'playLink', fragment: UTF8ToString(call('fmnoise_play_link')) }),
     key: (m) => {
       const meaning = call('fmnoise_key', m.key, m.code, m.ctrl, m.alt, m.shift, m.altGraph);
       if (meaning >= kFirstHotkey) {

@@ -366,4 +366,88 @@ describe('the web page', () => {
     assert.match(await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()).then((m) => m.display)), /standalone/);
     await page.close();
   });
+
+  test('a link carries a run: the play is the native run of its key script, "Copy link" gives it back, a bad value is refused by name', async () => {
+    const script = '1s:K,2s:P,3s:X';
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    await page.goto(`${site.url}#core=mame&speed=2&keys=${script}`);
+    await page.evaluate(() => window.fmnoise.ready);
+    assert.equal(await page.$eval('#core', (select) => select.value), 'mame');
+    await page.click('#start');
+    // The demonstration starts on the text screen; X at 3 s brings the notes page.
+    await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 1 &&
+      window.fmnoise.state().mode !== 0x13, { timeout: 8000 });
+    await page.click('#link');
+    await page.waitForFunction(() => /#core=/.test(document.getElementById('status').textContent));
+    const copied = new URL((await page.$eval('#status', (e) => e.textContent)).match(/http\S+/)[0]);
+    const fields = new URLSearchParams(copied.hash.slice(1));
+    assert.deepEqual([fields.get('core'), fields.get('speed')], ['mame', '2'], copied.hash);
+    // The keys by pass, as --record-keys records them, replay the link's run exactly.
+    const linked = nativeRun({ opl: 'mame', speed: 2, keys: script }, folder);
+    const replayed = nativeRun({ opl: 'mame', speed: 2, keys: fields.get('keys') }, folder);
+    assert.match(fields.get('keys'), /^p\d+:K,p\d+:P,p\d+:X$/);
+    assert.equal(createHash('sha256').update(replayed.trace).digest('hex'),
+      createHash('sha256').update(linked.trace).digest('hex'), fields.get('keys'));
+    assert.deepEqual(problems, []);
+    await page.close();
+
+    const refused = [
+      ['core=ymf262&keys=1s:K', /opl: 'ymf262' is not an emulator core \(nuked, mame, woody\)/],
+      ['core=mame&speed=fast', /speed: 'fast' is not a number/],
+      ['speed=0', /speed: 0 is not a speed/],
+      ['keys=1s:Foo', /keys: item 1 '1s:Foo': unknown key 'Foo'/],
+      ['core=mame&volume=3', /'volume' is not a field of a link \(core, speed, keys\)/],
+    ];
+    for (const [fragment, line] of refused) {
+      const { page: refusing, problems: refusingProblems } = await openPage(chromium.browser, site.url);
+      await refusing.goto(`${site.url}#${fragment}`);
+      await refusing.evaluate(() => window.fmnoise.ready);
+      const status = await refusing.$eval('#status', (e) => e.checkVisibility() && e.textContent);
+      assert.match(status, line, fragment);
+      assert.match(status, /defaults/, fragment);
+      assert.equal(await refusing.$eval('#core', (select) => select.value), 'nuked', fragment);
+      if (fragment === refused[0][0]) {
+        // and it plays: the defaults' run, no key of the link
+        await refusing.click('#start');
+        await refusing.waitForFunction(() => window.fmnoise.state().virtualSeconds > 1.2);
+        assert.equal((await refusing.evaluate(() => window.fmnoise.state())).keys, '', fragment);
+      }
+      assert.deepEqual(refusingProblems, [], fragment);
+      await refusing.close();
+    }
+  });
+
+  test('the core, the volume, mute and the panel are kept for the next visit', async () => {
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    await page.goto(site.url);
+    await page.evaluate(() => window.fmnoise.ready);
+    await page.select('#core', 'woody');
+    await page.$eval('#volume', (slider) => {
+      slider.value = '0.3';
+      slider.dispatchEvent(new Event('input'));
+    });
+    await page.click('#mute');
+    await page.click('#inspector');
+    await page.reload();
+    await page.evaluate(() => window.fmnoise.ready);
+    const kept = () => page.evaluate(() => ({
+      core: document.getElementById('core').value,
+      volume: document.getElementById('volume').value,
+      muted: document.getElementById('mute').getAttribute('aria-pressed'),
+      panel: document.body.dataset.panel,
+    }));
+    assert.deepEqual(await kept(), { core: 'woody', volume: '0.3', muted: 'true', panel: 'shown' });
+    // A link's core is the link's, not a new choice to keep.
+    await page.goto(`${site.url}#core=mame`);
+    await page.reload();
+    await page.evaluate(() => window.fmnoise.ready);
+    assert.equal((await kept()).core, 'mame');
+    await page.goto(site.url);
+    await page.reload();
+    await page.evaluate(() => window.fmnoise.ready);
+    assert.equal((await kept()).core, 'woody');
+    await page.evaluate(() => localStorage.clear());  // the other tests' defaults
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
 });

@@ -91,15 +91,38 @@ EMSCRIPTEN_KEEPALIVE void fmnoise_set_margin(int samples) {
   play_margin = static_cast<std::uint32_t>(std::max(samples, 0));
 }
 
-// The live play on that core, to its end (it yields to the browser): the exit status, or -1 for
-// a core that is not one.
-EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* opl) {
-  const machine::OplCoreType* core = machine::OplCoreByName(opl);
-  if (core == nullptr) {
+// A link's fragment ("core=mame&speed=2&keys=1s:K"): what is wrong with it, one line, or
+// nothing; and the core it plays on.
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_check_link(const char* fragment) {
+  static std::string error;
+  try {
+    host::PagePlan(host::LinkOptions(fragment));
+    error.clear();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return error.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_core(const char* fragment) {
+  return host::PagePlan(host::LinkOptions(fragment)).opl->name.data();
+}
+
+// The live play of a link's run (the page's own link holds just the core chosen), to its end
+// (it yields to the browser): the exit status, or -1 for a link that is not one.
+EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* fragment) {
+  try {
+    play =
+        std::make_unique<host::PagePlay>(host::PagePlan(host::LinkOptions(fragment)), play_margin);
+  } catch (const std::exception&) {
     return -1;
   }
-  play = std::make_unique<host::PagePlay>(*core, play_margin);
   return play->Run();
+}
+// The fragment of the link of the play, with the keys it has been given so far.
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_play_link() {
+  static std::string link;
+  link = play ? play->link() : std::string();
+  return link.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int fmnoise_key(const char* key, const char* code, int ctrl, int alt,

@@ -11,6 +11,7 @@
 #include "host/recorders/outputs.h"
 #include "host/recorders/picture_file.h"
 #include "host/web/memory_sink.h"
+#include "host/web/page_run.h"
 
 // The worker's side (web/worker.js).
 EM_JS(void, page_show_frame, (const std::uint8_t* rgb, int width, int height),
@@ -51,20 +52,19 @@ std::unique_ptr<ByteSink> OpenDownload(const std::filesystem::path& path) {
   });
 }
 
-RunPlan PlanFor(const machine::OplCoreType& opl) {
-  RunPlan plan;
-  plan.opl = &opl;
+// The play records its keys, as --record-keys does.
+RunPlan Recording(RunPlan plan) {
   plan.outputs.push_back({OutputByOption("--record-keys"), kKeysFile, {}});
   return plan;
 }
 
 }  // namespace
 
-PagePlay::PagePlay(const machine::OplCoreType& opl, std::uint32_t ahead_samples)
-    : plan_(PlanFor(opl)),
+PagePlay::PagePlay(RunPlan plan, std::uint32_t ahead_samples)
+    : plan_(Recording(std::move(plan))),
       ahead_samples_(std::max(ahead_samples, plan_.rate * kLeastAheadMs / 1000)),
       sound_(plan_.rate, Resampling::kLive),
-      keyboard_(plan_.stops),
+      keyboard_(plan_.stops, plan_.keys),
       session_(plan_, keyboard_, this, [this](const auto& path) { return Open(path); }),
       hotkeys_(session_, NextDownloadName),
       panel_(session_, plan_.rate) {
@@ -87,6 +87,10 @@ std::unique_ptr<ByteSink> PagePlay::Open(const std::filesystem::path& path) {
 
 std::string PagePlay::keys() const {
   return keys_sink_ != nullptr ? std::string(keys_sink_->bytes()) : recorded_keys_;
+}
+
+std::string PagePlay::link() const {
+  return LinkOf(plan_, keys());
 }
 
 int PagePlay::Run() {

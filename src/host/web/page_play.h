@@ -20,10 +20,10 @@
 #include "host/picture/picture.h"
 #include "host/recorders/audio_stream.h"
 #include "host/run/hotkey_recordings.h"
-#include "host/run/live_keyboard.h"
 #include "host/run/run_plan.h"
 #include "host/run/session.h"
 #include "host/web/memory_sink.h"
+#include "host/web/page_keyboard.h"
 #include "machine/frame.h"
 #include "machine/host_link.h"
 
@@ -31,9 +31,10 @@ namespace host {
 
 class PagePlay final : public machine::FrameObserver, public HostAudioSink, public machine::Pacer {
  public:
-  // ahead_samples: how far the PC may run ahead of what the worklet has played, the most its
-  // device takes at a time and a little more.
-  PagePlay(const machine::OplCoreType& opl, std::uint32_t ahead_samples);
+  // A play of that plan (its core, speed and keys: a link's run); ahead_samples: how far the PC
+  // may run ahead of what the worklet has played, the most its device takes at a time and a
+  // little more.
+  PagePlay(RunPlan plan, std::uint32_t ahead_samples);
 
   // Runs the program to its end, yielding to the browser; gives the exit status.
   int Run();
@@ -53,6 +54,8 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   const machine::EmulatedPc& pc() { return session_.pc(); }
   // The keys the program has read so far, as a key script.
   std::string keys() const;
+  // The fragment of a link to this play with those keys (page_run.h).
+  std::string link() const;
 
   void FrameStarted(const machine::Frame& frame) override;
   void HostAudio(std::span<const std::int16_t> samples) override;
@@ -68,7 +71,7 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   RunPlan plan_;
   std::uint32_t ahead_samples_;
   AudioStream sound_;  // resampled for a device, in short blocks
-  LiveKeyboard keyboard_;
+  PageKeyboard keyboard_;
   Session session_;
   HotkeyRecordings hotkeys_;
   LivePanel panel_;

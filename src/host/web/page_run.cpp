@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "host/recorders/outputs.h"
 #include "host/run/run_plan.h"
@@ -38,7 +40,45 @@ machine::Moment SecondsOf(const std::string& text) {
   return machine::Moment::Time(*ns);
 }
 
-RunPlan PlanOf(const PageRunOptions& options) {
+// A link's field names, and what they are to a run.
+constexpr std::string_view kLinkCore = "core";
+constexpr std::string_view kLinkSpeed = "speed";
+constexpr std::string_view kLinkKeys = "keys";
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A value as a browser percent-encodes it in a fragment ("+" is a plus there, not a space).
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) &&
+        IsHexDigit(text[i + 2])) {
+      decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+// Everything but the characters a key script is written with, as %XX.
+std::string PercentEncoded(std::string_view text) {
+  std::string encoded;
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view(":,.-_~").find(c) != std::string_view::npos;
+    encoded += plain ? std::string(1, c)
+                     : fmt::format("%{:02X}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  }
+  return encoded;
+}
+
+}  // namespace
+
+RunPlan PagePlan(const PageRunOptions& options) {
   RunPlan plan;
   if (!options.seconds.empty()) {
     plan.stops.push_back(SecondsOf(options.seconds));
@@ -82,6 +122,8 @@ RunPlan PlanOf(const PageRunOptions& options) {
   return plan;
 }
 
+namespace {
+
 std::string FileOrEmpty(const MemoryFiles& files, const std::filesystem::path& path) {
   const std::string* bytes = files.Find(path);
   return bytes != nullptr ? *bytes : std::string();
@@ -90,7 +132,7 @@ std::string FileOrEmpty(const MemoryFiles& files, const std::filesystem::path& p
 }  // namespace
 
 PageRunResult RunInPage(const PageRunOptions& options) {
-  const RunPlan plan = PlanOf(options);
+  const RunPlan plan = PagePlan(options);
   MemoryFiles files;
   ScriptedKeyboard typist(plan.keys, ScriptedRunStops(plan.keys, plan.stops));
   Session session(plan, typist, /*pacer=*/nullptr, files.opener());
@@ -100,6 +142,55 @@ PageRunResult RunInPage(const PageRunOptions& options) {
     result.screen = DumpTextScreen(session.pc().final_text_screen());
   }
   return result;
+}
+
+PageRunOptions LinkOptions(std::string_view fragment) {
+  PageRunOptions options;
+  std::size_t at = 0;
+  while (at < fragment.size()) {
+    const std::size_t end = std::min(fragment.find('&', at), fragment.size());
+    const std::string_view field = fragment.substr(at, end - at);
+    at = end + 1;
+    if (field.empty()) {
+      continue;
+    }
+    const std::size_t equals = std::min(field.find('='), field.size());
+    const std::string name = PercentDecoded(field.substr(0, equals));
+    const std::string value = PercentDecoded(field.substr(std::min(equals + 1, field.size())));
+    if (name == kLinkCore) {
+      options.opl = value;
+    } else if (name == kLinkKeys) {
+      options.keys = value;
+    } else if (name == kLinkSpeed) {
+      char* parsed_to = nullptr;
+      const double speed = std::strtod(value.c_str(), &parsed_to);
+      if (value.empty() || parsed_to != value.c_str() + value.size()) {
+        throw PageRunError(fmt::format("speed: '{}' is not a number", value));
+      }
+      options.speed = speed;
+    } else {
+      throw PageRunError(fmt::format("'{}' is not a field of a link ({}, {}, {})", name, kLinkCore,
+                                     kLinkSpeed, kLinkKeys));
+    }
+  }
+  return options;
+}
+
+std::string LinkOf(const RunPlan& plan, std::string_view keys) {
+  // A key script written one item a line (as --record-keys writes it) as one line of items;
+  // where one of its keys is the comma itself, the lines are kept.
+  std::string items(keys);
+  while (!items.empty() && items.back() == '\n') {
+    items.pop_back();
+  }
+  if (items.find(":,") == std::string::npos) {
+    std::replace(items.begin(), items.end(), '\n', ',');
+  }
+  std::string link = fmt::format("{}={}&{}={}", kLinkCore, plan.opl->name, kLinkSpeed, plan.speed);
+  if (!items.empty()) {
+    link += fmt::format("&{}={}", kLinkKeys, PercentEncoded(items));
+  }
+  return link;
 }
 
 }  // namespace host

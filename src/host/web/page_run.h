@@ -7,6 +7,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "host/run/run_plan.h"
 
 namespace host {
 
@@ -32,6 +35,17 @@ class PageRunError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
+// The plan of a run of those options, as RunInPage makes it (the live play's too).
+RunPlan PagePlan(const PageRunOptions& options);
+
 PageRunResult RunInPage(const PageRunOptions& options);
+
+// A link's run: its fragment, "core=mame&speed=2&keys=1s:K,3s:P" (each value percent-encoded,
+// as a browser writes it), as the options of the run; a field that is not one of those three
+// is refused. Its values are checked by PagePlan.
+PageRunOptions LinkOptions(std::string_view fragment);
+// The fragment of the link of a run: its core, its speed and the keys that it has been given
+// so far (a key script).
+std::string LinkOf(const RunPlan& plan, std::string_view keys);
 
 }  // namespace host
