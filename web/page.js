@@ -297,9 +297,10 @@
       };
       const channel = new MessageChannel();
       node.port.postMessage({ pc: channel.port1 }, [channel.port1]);
-      // The device takes its sound a base latency at a time: the worklet must hold that much
-      // and a render quantum more whenever the PC may be late to give it more.
-      const margin = Math.ceil(context.baseLatency * context.sampleRate) + kRenderQuantum;
+      // The device takes its sound a base latency at a time, in whole render quanta: the
+      // worklet must hold that much whenever the PC may be late to give it more.
+      const margin = kRenderQuantum *
+        Math.max(2, Math.ceil((context.baseLatency * context.sampleRate) / kRenderQuantum));
       send('sound', { port: channel.port2, margin }, [channel.port2]);
       const gain = new GainNode(context);
       node.connect(gain).connect(context.destination);
