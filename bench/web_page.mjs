@@ -1,6 +1,7 @@
 // The web page's figures (bench/web-page): the site's size, the time from load to ready, a
 // headless run in the page against the native binary, and, while the live play goes on, the
-// browser's CPU share (all its processes) and how far the sound runs ahead of what is heard.
+// browser's CPU share (all its processes), how soon a key is heard (median and worst of ten) and
+// the longest gap in the sound while the page's main thread is held up for 300 ms.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -12,6 +13,7 @@ const site = process.env.FMNOISE_SITE || 'build-web/site';
 const binary = process.env.FMNOISE_BINARY || 'build/src/fmnoise';
 const kLoads = 5;
 const kPlaySeconds = 10;
+const kKeyPresses = 10;
 const kClockTicks = 100;  // USER_HZ: /proc's CPU times are in these
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const wav = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'fmnoise-bench-')), 'run.wav');
@@ -93,6 +95,14 @@ try {
     console.log(`== a headless run of 10 virtual seconds with WAV, --opl ${opl}: ${inPage.toFixed(3)} s in the page, ${native.toFixed(3)} s native (wall): ${(inPage / native).toFixed(2)} times native, ${(10 / inPage).toFixed(1)} times real time`);
   }
 
+  const latency = await page.evaluate(() => {
+    const context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+    const figures = { base: context.baseLatency * 1000, output: (context.outputLatency || 0) * 1000 };
+    context.close();
+    return figures;
+  });
+  console.log(`== the browser's own output latency: base ${latency.base.toFixed(1)} ms + output ${latency.output.toFixed(1)} ms`);
+
   // The live play with each core, in a page of its own (the core is chosen before a play).
   for (const opl of ['nuked', 'mame']) {
     const { page: player } = await openPage(chromium.browser, server.url);
@@ -104,27 +114,32 @@ try {
     const browserPid = chromium.browser.process().pid;
     const cpuBefore = treeCpuSeconds(browserPid);
     const wallBefore = Date.now();
-    // The margin is sampled in the page, every 20 ms: asking from here so often would cost the
-    // browser more than the play.
-    await player.evaluate(() => {
-      window.margins = [];
-      setInterval(() => window.margins.push((1000 * Module.page.samplesQueued()) / Module.page.rate()), 20);
-    });
     await sleep(kPlaySeconds * 1000);
-    const ahead = await player.evaluate(() => window.margins);
     const share = cpuSecondsBetween(cpuBefore, treeCpuSeconds(browserPid)) /
       ((Date.now() - wallBefore) / 1000);
     console.log(`== the live play, ${kPlaySeconds} s, --opl ${opl}: the browser's processes ${(100 * share).toFixed(1)} % of one core`);
-    console.log(`   sound handed to the page and not yet played: median ${median(ahead).toFixed(1)} ms, from ${Math.min(...ahead).toFixed(1)} to ${Math.max(...ahead).toFixed(1)} ms`);
+
+    // A key is heard when its sound has left the worklet (the page says when that was) and the
+    // device has played what it holds.
+    const heard = [];
+    for (let i = 0; i < kKeyPresses; ++i) {
+      await player.keyboard.press('K');
+      await sleep(400);
+      heard.push((await player.evaluate(() => window.fmnoise.state().keyLatency)) + latency.base + latency.output);
+    }
+    console.log(`   key to sound: median ${median(heard).toFixed(1)} ms, worst ${Math.max(...heard).toFixed(1)} ms of ${heard.map((ms) => ms.toFixed(1)).join(', ')} (the device's ${(latency.base + latency.output).toFixed(1)} ms included)`);
+
+    const before = await player.evaluate(() => window.fmnoise.state());
+    await player.evaluate(() => {
+      for (const end = performance.now() + 300; performance.now() < end;) {
+        // busy
+      }
+    });
+    await sleep(500);
+    const after = await player.evaluate(() => window.fmnoise.state());
+    console.log(`   a 300 ms stall of the main thread: ${after.underruns - before.underruns} samples of silence, the longest gap of the play ${(1000 * after.longestGap / 48000).toFixed(1)} ms`);
     await player.close();
   }
-  const latency = await page.evaluate(() => {
-    const context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
-    const figures = { base: context.baseLatency * 1000, output: (context.outputLatency || 0) * 1000 };
-    context.close();
-    return figures;
-  });
-  console.log(`== the browser's own output latency: base ${latency.base.toFixed(1)} ms + output ${latency.output.toFixed(1)} ms`);
   await page.close();
 } finally {
   await chromium.close();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plan/key_script_syntax.h"
 #include "host/terminal/terminal_input.h"
 #include "host/web/memory_sink.h"
 #include "host/web/page_keys.h"
@@ -217,6 +218,8 @@ TEST(PageKeys, TheHotkeysAreTheWindowsAndF11) {
       {{.key = "F6", .code = "F6", .ctrl = true}, PageHotkey::AudioRecording},
       {{.key = "F7", .code = "F7", .ctrl = true}, PageHotkey::VgmCapture},
       {{.key = "Pause", .code = "Pause", .alt = true}, PageHotkey::Pause},
+      {{.key = "F8", .code = "F8", .ctrl = true}, PageHotkey::Inspector},
+      {{"F8", "F8"}, std::nullopt},
       {{"F5", "F5"}, std::nullopt},
       {{"Enter", "Enter"}, std::nullopt},
       {{.key = "Cancel", .code = "Pause", .ctrl = true}, std::nullopt},
@@ -280,6 +283,52 @@ TEST(PageRun, GivesWhatTheHeadlessBinaryWritesToItsFilesAndStandardOutput) {
   EXPECT_TRUE(plain.trace.empty());
   EXPECT_TRUE(plain.wav.empty());
   std::filesystem::remove_all(folder);
+}
+
+TEST(PageLink, ItsFieldsAreTheRunsOptionsPercentDecodedAndAStrangerIsRefused) {
+  using Given = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(host::LinkOptions("core=mame&speed=2.5&&keys=1s:K%2C2s:%20,p9:Shift-Tab").given,
+            (Given{{"opl", "mame"}, {"speed", "2.5"}, {"keys", "1s:K,2s: ,p9:Shift-Tab"}}));
+  // A field's value is checked by the run plan, with the command line's line; a field that is
+  // not one of a link's is refused at once.
+  for (const auto& [fragment, line] : std::vector<std::pair<std::string, std::string>>{
+           {"speed=fast", "--speed fast: not a speed from 0.001 to 1000"},
+           {"speed=", "--speed '': an empty value"},
+           {"core=ymf262", "--opl ymf262: not an emulator core (nuked, mame, woody) or serial:DEVICE"},
+           {"seconds=3", "'seconds' is not a field of a link (core, speed, keys)"},
+       }) {
+    SCOPED_TRACE(fragment);
+    try {
+      host::PagePlan(host::LinkOptions(fragment));
+      ADD_FAILURE() << "accepted";
+    } catch (const host::PlanRefusal& e) {
+      EXPECT_EQ(e.what(), line);
+    }
+  }
+}
+
+TEST(PageLink, TheLinkOfAPlayGivesBackItsCoreSpeedAndKeysExactly) {
+  const host::RunPlan plan = host::PagePlan({.given = {{"speed", "0.5"}, {"opl", "woody"}}});
+  // Keys as --record-keys writes them, one a line; the comma and the space are keys too.
+  const struct {
+    std::string recorded;
+    std::string link;
+    std::string keys;  // as the link gives them back
+  } cases[] = {
+      {"p3:K\np40:%\n1.5s:Enter\n", "core=woody&speed=0.5&keys=p3:K,p40:%25,1.5s:Enter",
+       "p3:K,p40:%,1.5s:Enter"},
+      {"p3:,\np4: \n", "core=woody&speed=0.5&keys=p3:,%0Ap4:%20", "p3:,\np4: "},
+      {"", "core=woody&speed=0.5", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    EXPECT_EQ(host::LinkOf(plan, c.recorded), c.link);
+    const host::RunPlan back = host::PagePlan(host::LinkOptions(c.link));
+    EXPECT_EQ(back.opl->name, "woody");
+    EXPECT_EQ(back.speed, 0.5);
+    EXPECT_EQ(back.keys.keys.size(), host::ParseKeyScript(c.recorded).keys.size());
+    EXPECT_EQ(back.keys.keys.size(), host::ParseKeyScript(c.keys).keys.size());
+  }
 }
 
 }  // namespace

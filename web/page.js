@@ -1,25 +1,31 @@
-// The page's side of fmnoise, built into the module's .js before emscripten's runtime (so it
-// can set the module's options): the picture on the canvas, the sound through an audio
-// worklet, the keys, the buttons, and window.fmnoise, the page's API.
+// The page's main thread: the picture on the canvas, the buttons, the keys and
+// window.fmnoise, the page's API. The emulated PC runs in a worker of its own (web/worker.js,
+// built into fmnoise.js) and its sound is played by an audio worklet (web/sound.js): the worker
+// sends the sound straight to the worklet through a port of their own, so that nothing done
+// here (a long layout, a collection, a busy script) can starve it, and a hidden page goes on
+// playing. This thread draws the frames it is sent and passes the keys on.
 //
 // Browsers play sound only after a gesture, so the live play starts at the first click or key.
-// The worklet's sound is the master clock of the live play: it reports how many samples it has
-// played, and the emulated PC (page_play.h) yields while it is further ahead than the margin.
+// The worklet's sound is the master clock of the live play: it tells the worker how many samples
+// it has played, and the PC (page_play.h) waits while it is further ahead than its margin.
 
 (function () {
   'use strict';
 
-  // What fmnoise_key says of a key press (page_module.cpp), and the hotkeys in PageHotkey's order.
-  const kNotOurs = 0;
-  const kFirstHotkey = 2;
-  const kHotkeys = ['fullScreen', 'screenshot', 'audioRecording', 'vgmCapture', 'pause'];
+  // The hotkeys in PageHotkey's order (page_keys.h).
+  const kHotkeys = ['fullScreen', 'screenshot', 'audioRecording', 'vgmCapture', 'pause',
+    'inspector'];
+  // The samples an audio worklet renders at a time.
+  const kRenderQuantum = 128;
+  // Mode 13h, the demonstration's; the notes page after it is on the text screen.
+  const kModeGraphics = 0x13;
+  // Keys that stay the browser's while the PC plays: the shift keys alone, chords with the
+  // system's own key, the developer tools'.
+  const kBrowserKeys = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock',
+    'NumLock', 'ScrollLock', 'Fn', 'F12'];
   // The outputs that the hotkeys record, by their OutputKind (recorders/outputs.h).
   const kAudio = 0;
   const kVgm = 1;
-  // The outputs of a headless run, by fmnoise_run_output's number.
-  const kScreen = 0;
-  const kTrace = 1;
-  const kWav = 2;
 
   const element = (id) => document.getElementById(id);
   const monitor = element('monitor');
@@ -27,62 +33,111 @@
   const status = element('status');
   const coreChoice = element('core');
 
-  // --- what the module says -------------------------------------------------------------
-
-  // The module's standard error: one line for the person each (recordings starting, a file
-  // that could not be made).
   const say = (text) => {
-    status.textContent = text.replace(/^fmnoise: /, '');
+    status.textContent = text;
   };
-  Module.print = say;
-  Module.printErr = say;
+
+  // The person's settings, kept by the browser: the core, the volume, whether it is muted and
+  // whether the inspector's panel is shown. A browser that keeps nothing (a private window
+  // may refuse) leaves the defaults.
+  const settings = {
+    get: (name) => {
+      try {
+        return localStorage.getItem(`fmnoise.${name}`);
+      } catch {
+        return null;
+      }
+    },
+    set: (name, value) => {
+      try {
+        localStorage.setItem(`fmnoise.${name}`, String(value));
+      } catch {
+        // not kept
+      }
+    },
+  };
+
+  // --- the PC's worker --------------------------------------------------------------------
+
+  const worker = new Worker('fmnoise.js');
+  // Each message carries when it was sent (a key's latency is measured from there).
+  const send = (type, fields = {}, transfer = []) =>
+    worker.postMessage({ type, at: performance.timeOrigin + performance.now(), ...fields }, transfer);
+  let rate = 0;  // the sound's, the run's host rate
+  // The live run's state as the worker last sent it, and the worklet's count of underruns.
+  let lastState = null;
+  let underruns = 0;
+  let longestGap = 0;
+  let keyLatency = null;
+  const runs = new Map();  // headless runs waiting for their results, by number
+  let nextRun = 0;
+  let playEnded = null;
+  // The run of the page's link (its fragment), until another core is chosen.
+  let link = null;
 
   let resolveReady;
   const ready = new Promise((resolve) => {
     resolveReady = resolve;
   });
-  Module.onRuntimeInitialized = () => {
-    // The cores, from the module's table, the default first.
-    const count = call('fmnoise_core_count');
-    for (let i = 0; i < count; ++i) {
-      const option = document.createElement('option');
-      option.value = UTF8ToString(call('fmnoise_core_name', i));
-      option.textContent = option.value;
-      option.title = UTF8ToString(call('fmnoise_core_description', i));
-      coreChoice.appendChild(option);
-    }
-    resolveReady();
-  };
-
-  // Bytes as a string of one character a byte, as the native run writes them.
-  const bytesText = (bytes) => {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 8192) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-    }
-    return text;
-  };
-
-  // Calls an entry point of the module at once. ccall would not while the live play yields: it
-  // would wait for the play to end.
-  const call = (name, ...args) => {
-    const strings = [];
-    const values = args.map((value) => {
-      if (typeof value !== 'string') {
-        return Number(value);
+  const fromWorker = {
+    ready: (message) => {
+      // The cores, from the module's table, the default first.
+      for (const core of message.cores) {
+        const option = document.createElement('option');
+        option.value = core.name;
+        option.textContent = core.name;
+        option.title = core.description;
+        coreChoice.appendChild(option);
       }
-      const size = lengthBytesUTF8(value) + 1;
-      const at = _malloc(size);
-      stringToUTF8(value, at, size);
-      strings.push(at);
-      return at;
-    });
-    try {
-      return Module[`_${name}`](...values);
-    } finally {
-      strings.forEach((at) => _free(at));
-    }
+      rate = message.rate;
+      lastState = message.state;
+      const stored = settings.get('core');
+      if ([...coreChoice.options].some((option) => option.value === stored)) {
+        coreChoice.value = stored;
+      }
+      // The run of the page's link, if it has one; ready once the module has looked at it.
+      send('link', { fragment: location.hash.replace(/^#/, '') });
+    },
+    link: (message) => {
+      if (message.error !== '') {
+        say(`The link's run is refused (${message.error}); the page plays with its defaults.`);
+        coreChoice.value = coreChoice.options[0].value;
+      } else if (message.fragment !== '') {
+        link = message.fragment;
+        coreChoice.value = message.core;
+      }
+      resolveReady();
+    },
+    playLink: (message) => {
+      const address = `${location.origin}${location.pathname}#${message.fragment}`;
+      navigator.clipboard.writeText(address)
+        .then(() => say(`Link copied: ${address}`), () => say(`The link: ${address}`));
+    },
+    say: (message) => say(message.text),
+    state: (message) => {
+      lastState = message.state;
+    },
+    frame: (message) => {
+      lastState = message.state;
+      showPicture(message.rgb, message.width, message.height);
+    },
+    hotkey: (message) => actions[kHotkeys[message.index]](),
+    keyTaken: (message) => {
+      keyLatency = message.ms;
+    },
+    download: (message) => download(message.name, message.bytes),
+    panelBox: (message) => showPanelBox(message),
+    ended: (message) => {
+      lastState = message.state;
+      playEnded?.(message.status);
+    },
+    result: (message) => {
+      runs.get(message.id)(message.result);
+      runs.delete(message.id);
+    },
   };
+  worker.onmessage = (event) => fromWorker[event.data.type](event.data);
+  worker.onerror = (event) => say(`The PC stopped: ${event.message}`);
 
   // --- the picture ------------------------------------------------------------------------
 
@@ -96,9 +151,23 @@
   let scale = [0, 0];  // the canvas's pixels a source pixel, across and down
 
   // The canvas to the page's box; gives whether its scale changed (which clears it).
+  // With the inspector's panel shown the picture and the panel share the box, the panel as high
+  // as the picture beside it or as wide below it, whichever leaves the picture larger.
   const fit = () => {
-    const width = monitor.clientWidth;
-    const height = monitor.clientHeight;
+    let width = monitor.clientWidth;
+    let height = monitor.clientHeight;
+    if (panelShown) {
+      const panelAspect = kPanelWidth / kPanelHeight;
+      const besideHeight = Math.min(height, width / (4 / 3 + panelAspect));
+      const belowWidth = Math.min(width, height / (3 / 4 + 1 / panelAspect));
+      const beside = besideHeight * 4 / 3 >= belowWidth;
+      monitor.classList.toggle('below', !beside);
+      const panelSize = beside ? [besideHeight * panelAspect, besideHeight]
+        : [belowWidth, belowWidth / panelAspect];
+      panelCanvas.style.width = `${Math.floor(panelSize[0])}px`;
+      panelCanvas.style.height = `${Math.floor(panelSize[1])}px`;
+      [width, height] = beside ? [width - panelSize[0], height] : [width, height - panelSize[1]];
+    }
     // 4:3, letterboxed.
     const shown = width * 3 <= height * 4 ? [width, (width * 3) / 4] : [(height * 4) / 3, height];
     screen.style.width = `${Math.floor(shown[0])}px`;
@@ -133,7 +202,20 @@
   window.addEventListener('resize', refit);
   document.addEventListener('fullscreenchange', refit);
 
+  // The latest frame the worker sent, drawn at the browser's next animation frame: a hidden page
+  // draws nothing, and shows the frame of the moment when it is shown again.
+  let latest = null;
+  let drawPending = false;
   const showPicture = (rgb, width, height) => {
+    latest = { rgb, width, height };
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(drawLatest);
+    }
+  };
+  const drawLatest = () => {
+    drawPending = false;
+    const { rgb: from, width, height } = latest;
     let whole = false;
     if (image === null || image.width !== width || image.height !== height) {
       source.width = width;
@@ -143,7 +225,6 @@
     }
     whole = fit() || whole;
     // The new picture into the RGBA image, and the box of what changed.
-    const from = HEAPU8.subarray(rgb, rgb + width * height * 3);
     const to = image.data;
     let left = width;
     let right = -1;
@@ -174,108 +255,98 @@
     draw(...box);
   };
 
+  // The inspector's panel, at its own resolution, boxes of it as they change.
+  const kPanelWidth = 880;  // inspector/panel.h
+  const kPanelHeight = 480;
+  const panelCanvas = element('panel');
+  let panelShown = false;
+  const showPanelBox = (message) => {
+    const box = new ImageData(message.width, message.height);
+    for (let i = 0, j = 0; i < message.rgb.length; i += 3, j += 4) {
+      box.data[j] = message.rgb[i];
+      box.data[j + 1] = message.rgb[i + 1];
+      box.data[j + 2] = message.rgb[i + 2];
+      box.data[j + 3] = 255;
+    }
+    panelCanvas.getContext('2d').putImageData(box, message.x, message.y);
+  };
+  const showPanel = (shown) => {
+    panelShown = shown;
+    settings.set('panel', shown);
+    document.body.dataset.panel = shown ? 'shown' : '';
+    element('inspector').textContent = shown ? 'Hide inspector' : 'Inspector';
+    refit();
+  };
+
   // --- the sound --------------------------------------------------------------------------
 
-  // The worklet: plays the blocks it is sent in order (silence when it has none) and tells the
-  // page how many samples it has played. It runs in the audio thread's own scope, so it is sent
-  // there as source text.
-  function soundWorklet() {
-    class FmnoiseSound extends AudioWorkletProcessor {
-      constructor() {
-        super();
-        this.blocks = [];
-        this.at = 0;  // in the first block
-        this.played = 0;
-        this.port.onmessage = (event) => this.blocks.push(event.data);
-      }
-      process(inputs, outputs) {
-        const out = outputs[0][0];
-        let filled = 0;
-        while (filled < out.length && this.blocks.length > 0) {
-          const block = this.blocks[0];
-          const count = Math.min(out.length - filled, block.length - this.at);
-          out.set(block.subarray(this.at, this.at + count), filled);
-          filled += count;
-          this.at += count;
-          if (this.at === block.length) {
-            this.blocks.shift();
-            this.at = 0;
-          }
-        }
-        out.fill(0, filled);
-        if (filled > 0) {
-          this.played += filled;
-          this.port.postMessage(this.played);
-        }
-        return true;
-      }
-    }
-    registerProcessor('fmnoise-sound', FmnoiseSound);
-  }
-
-  // The page's sound: the worklet's node, or nothing where the browser gives none (then the
-  // wall clock stands in for it).
+  // The worklet's node, or nothing where the browser gives none (then the worker's wall clock
+  // stands in for it). The worker and the worklet are given the two ends of a channel of their
+  // own.
   let sound = null;
   let soundFailed = false;
-  const rate = () => call('fmnoise_sound_rate');
-  let pushed = 0;  // samples sent to the worklet
-  let played = 0;  // samples it has played
-  let wallStart = 0;
 
   const startSound = async () => {
     try {
       // At the run's host rate; the browser converts it to its device's.
-      const context = new AudioContext({ sampleRate: rate(), latencyHint: 'interactive' });
-      const code = new Blob([`(${soundWorklet.toString()})();`], { type: 'text/javascript' });
-      const url = URL.createObjectURL(code);
-      await context.audioWorklet.addModule(url);
-      URL.revokeObjectURL(url);
+      const context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+      await context.audioWorklet.addModule('sound.js');
       const node = new AudioWorkletNode(context, 'fmnoise-sound', {
         numberOfInputs: 0,
         outputChannelCount: [1],
       });
       node.port.onmessage = (event) => {
-        played = event.data;
+        ({ underruns, longestGap } = event.data);
       };
-      node.connect(context.destination);
+      const channel = new MessageChannel();
+      node.port.postMessage({ pc: channel.port1 }, [channel.port1]);
+      // The device takes its sound a base latency at a time, in whole render quanta: the
+      // worklet must hold that much whenever the PC may be late to give it more.
+      const margin = kRenderQuantum *
+        Math.max(2, Math.ceil((context.baseLatency * context.sampleRate) / kRenderQuantum));
+      send('sound', { port: channel.port2, margin }, [channel.port2]);
+      const gain = new GainNode(context);
+      node.connect(gain).connect(context.destination);
       await context.resume();
-      sound = { context, node };
+      sound = { context, node, gain };
+      setVolume();
     } catch (error) {
       soundFailed = true;
+      send('sound', { port: null, margin: 0 });
       say(`No sound: ${error.message}`);
     }
   };
 
-  const playSound = (samples, count) => {
-    if (count === 0) {
-      return;
+  // The device's volume (never a recording's), and mute.
+  const volume = element('volume');
+  const mute = element('mute');
+  let muted = settings.get('muted') === 'true';
+  volume.value = settings.get('volume') ?? volume.value;
+  const setVolume = () => {
+    mute.textContent = muted ? 'Unmute' : 'Mute';
+    mute.setAttribute('aria-pressed', String(muted));
+    if (sound !== null) {
+      sound.gain.gain.value = muted ? 0 : Number(volume.value);
     }
-    pushed += count;
-    if (sound === null) {
-      return;
-    }
-    const block = new Float32Array(count);
-    const from = samples >> 1;
-    for (let i = 0; i < count; ++i) {
-      block[i] = HEAP16[from + i] / 32768;
-    }
-    sound.node.port.postMessage(block, [block.buffer]);
   };
-
-  const samplesQueued = () => {
-    if (sound === null) {
-      played = Math.floor(((performance.now() - wallStart) * rate()) / 1000);
-    }
-    return Math.max(0, pushed - played);
-  };
+  volume.addEventListener('input', () => {
+    settings.set('volume', volume.value);
+    setVolume();
+  });
+  mute.addEventListener('click', () => {
+    muted = !muted;
+    settings.set('muted', muted);
+    setVolume();
+  });
+  setVolume();
 
   // --- files ------------------------------------------------------------------------------
 
   const kTypes = { '.png': 'image/png', '.wav': 'audio/wav', '.vgm': 'application/octet-stream' };
 
-  const download = (name, bytes, size) => {
+  const download = (name, bytes) => {
     const type = kTypes[name.slice(name.lastIndexOf('.'))] || 'application/octet-stream';
-    const blob = new Blob([HEAPU8.slice(bytes, bytes + size)], { type });
+    const blob = new Blob([bytes], { type });
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
     link.download = name;
@@ -285,8 +356,6 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     say(`Saved ${name}`);
   };
-
-  Module.page = { showPicture, playSound, samplesQueued, download, rate };
 
   // --- the live play ----------------------------------------------------------------------
 
@@ -316,11 +385,13 @@
     if (sound === null && !soundFailed) {
       await startSound();
     }
-    if (sound === null) {
-      pushed = 0;
-      wallStart = performance.now();
-    }
-    await ccall('fmnoise_play', 'number', ['string'], [coreChoice.value], { async: true });
+    await new Promise((resolve) => {
+      playEnded = resolve;
+      send('play', { link: link !== null ? link : `core=${encodeURIComponent(coreChoice.value)}` });
+      if (panelShown) {
+        send('togglePanel');  // a new PC's panel starts hidden
+      }
+    });
     phase = 'ended';
     showPhase();
     element('again').focus();
@@ -331,7 +402,7 @@
       return;
     }
     recording[output] = !recording[output];
-    call('fmnoise_toggle_recording', output);
+    send('toggleRecording', { output });
     showPhase();
   };
 
@@ -343,15 +414,21 @@
         monitor.requestFullscreen().catch((error) => say(`No full screen: ${error.message}`));
       }
     },
-    screenshot: () => phase === 'playing' && call('fmnoise_screenshot'),
+    screenshot: () => phase === 'playing' && send('screenshot'),
     audioRecording: () => toggleRecording(kAudio),
     vgmCapture: () => toggleRecording(kVgm),
+    inspector: () => {
+      showPanel(!panelShown);
+      if (phase === 'playing') {
+        send('togglePanel');
+      }
+    },
     pause: () => {
       if (phase !== 'playing') {
         return;
       }
       paused = !paused;
-      call('fmnoise_set_paused', paused);
+      send('pause', { paused });
       showPhase();
       say(paused ? 'Paused' : '');
     },
@@ -368,20 +445,36 @@
       play();
       return;
     }
-    if (phase !== 'playing') {
+    if (phase !== 'playing' || event.metaKey || kBrowserKeys.includes(event.key)) {
       return;
     }
-    const meaning = call('fmnoise_key', event.key, event.code, event.ctrlKey, event.altKey,
-      event.shiftKey, event.getModifierState('AltGraph'));
-    if (meaning === kNotOurs) {
-      return;
-    }
+    // The worker makes it a key of the PC's keyboard or a hotkey, which it sends back (the
+    // key press still counts as the person's gesture then, for full screen).
     event.preventDefault();
-    if (meaning >= kFirstHotkey) {
-      actions[kHotkeys[meaning - kFirstHotkey]]();
+    send('key', { key: event.key, code: event.code, ctrl: event.ctrlKey, alt: event.altKey,
+      shift: event.shiftKey, altGraph: event.getModifierState('AltGraph') });
+  });
+  // The on-screen keys, by their names in a key script; the first starts the play as a click
+  // anywhere does.
+  const typeKey = (name) => {
+    if (phase === 'waiting') {
+      play();
+    } else if (phase === 'playing') {
+      send('typeKey', { name });
+    }
+  };
+  for (const button of document.querySelectorAll('#keys button')) {
+    button.addEventListener('click', () => typeKey(button.dataset.key));
+  }
+  // A tap on the picture starts the play, and on the notes page (the text screen) it is the
+  // key they wait for.
+  monitor.addEventListener('click', (event) => {
+    if (phase === 'waiting') {
+      play();
+    } else if (event.target === screen && lastState.mode !== kModeGraphics) {
+      typeKey('Enter');
     }
   });
-  monitor.addEventListener('click', () => phase === 'waiting' && play());
   element('start').addEventListener('click', play);
   element('again').addEventListener('click', play);
   element('fullscreen').addEventListener('click', actions.fullScreen);
@@ -389,12 +482,32 @@
   element('audio').addEventListener('click', actions.audioRecording);
   element('vgm').addEventListener('click', actions.vgmCapture);
   element('pause').addEventListener('click', actions.pause);
-  // A button keeps no focus after a click, so the next key goes to the PC.
-  for (const button of document.querySelectorAll('#controls button')) {
-    button.addEventListener('mouseup', () => button.blur());
+  element('inspector').addEventListener('click', actions.inspector);
+  element('link').addEventListener('click', () => phase === 'playing' && send('copyLink'));
+  coreChoice.addEventListener('change', () => {
+    settings.set('core', coreChoice.value);
+    link = null;  // the link's run is another core's
+  });
+  // A button keeps no focus after a click or a tap, so the next key goes to the PC.
+  for (const button of document.querySelectorAll('button')) {
+    button.addEventListener('click', () => button.blur());
   }
-  window.addEventListener('pagehide', () => call('fmnoise_switch_off'));
+  window.addEventListener('pagehide', () => send('switchOff'));
+  // Offline after one visit, and installable (web/service-worker.js).
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('service-worker.js')
+      .catch((error) => say(`Not kept for offline use: ${error.message}`));
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden && latest !== null && !drawPending) {
+      drawPending = true;
+      requestAnimationFrame(drawLatest);
+    }
+  });
   showPhase();
+  if (settings.get('panel') === 'true') {
+    showPanel(true);
+  }
   fit();
 
   // --- the API ----------------------------------------------------------------------------
@@ -409,39 +522,32 @@
     run: async (options = {}) => {
       await ready;
       const { seconds, passes, speed, opl, keys, trace, audio } = options;
-      // The run plan checks every value, with the command line's lines; the key script goes
-      // with its length in bytes, so that a NUL in it reaches the plan.
-      const texts = [seconds, passes, speed, opl, keys].map(optionText);
-      const keyScript = texts[4];
-      const exitStatus = call(
-        'fmnoise_run',
-        ...texts,
-        keyScript === null ? 0 : lengthBytesUTF8(keyScript),
-        Boolean(trace),
-        Boolean(audio),
-      );
-      if (exitStatus === -1) {
-        throw new Error(`fmnoise.run: ${UTF8ToString(call('fmnoise_run_error'))}`);
+      const id = nextRun++;
+      const result = await new Promise((resolve) => {
+        runs.set(id, resolve);
+        send('run', { id, options: {
+          // The run plan checks every value, with the command line's lines.
+          seconds: optionText(seconds),
+          passes: optionText(passes),
+          speed: optionText(speed),
+          opl: optionText(opl),
+          keys: optionText(keys),
+          trace: Boolean(trace),
+          audio: Boolean(audio),
+        } });
+      });
+      if (result.error !== undefined) {
+        throw new Error(`fmnoise.run: ${result.error}`);
       }
-      const output = (which) => {
-        const at = call('fmnoise_run_output', which);
-        return HEAPU8.slice(at, at + call('fmnoise_run_output_size', which));
-      };
-      return {
-        status: exitStatus,
-        screen: bytesText(output(kScreen)),
-        trace: trace ? bytesText(output(kTrace)) : '',
-        wav: audio ? output(kWav) : null,
-      };
+      return result;
     },
 
     // The live run's state (the last one's when none is going): its virtual time, its passes,
     // the video mode, and the keys the program has read, as a key script that run() replays.
-    state: () => ({
-      virtualSeconds: call('fmnoise_virtual_seconds'),
-      passes: call('fmnoise_passes'),
-      mode: call('fmnoise_mode'),
-      keys: UTF8ToString(call('fmnoise_keys')),
-    }),
+    // underruns: the samples the worklet has had to fill with silence since the play began
+    // (not while it was paused); longestGap: the longest such run of them; keyLatency: the ms
+    // from the last key press to its sound leaving the worklet (the device's latency comes on
+    // top).
+    state: () => ({ ...lastState, underruns, longestGap, keyLatency }),
   };
 })();

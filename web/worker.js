@@ -9,6 +9,7 @@
   'use strict';
 
   // What fmnoise_key says of a key press (page_module.cpp).
+  const kPcKey = 1;
   const kFirstHotkey = 2;
   // The outputs of a headless run, by fmnoise_run_output's number.
   const kScreen = 0;
@@ -50,6 +51,7 @@
     passes: call('fmnoise_passes'),
     mode: call('fmnoise_mode'),
     keys: UTF8ToString(call('fmnoise_keys')),
+    panel: call('fmnoise_panel_shown') === 1,
   });
 
   let resolveReady;
@@ -118,6 +120,15 @@
       const picture = HEAPU8.slice(rgb, rgb + width * height * 3);
       post({ type: 'frame', rgb: picture, width, height, state: state() }, [picture.buffer]);
     },
+    // A box of the inspector's panel that changed, its rows one after the other.
+    showPanelBox: (rgb, width, x, y, boxWidth, boxHeight) => {
+      const box = new Uint8Array(boxWidth * boxHeight * 3);
+      for (let row = 0; row < boxHeight; ++row) {
+        const from = rgb + ((y + row) * width + x) * 3;
+        box.set(HEAPU8.subarray(from, from + boxWidth * 3), row * boxWidth * 3);
+      }
+      post({ type: 'panelBox', x, y, width: boxWidth, height: boxHeight, rgb: box }, [box.buffer]);
+    },
     playSound: (samples, count) => {
       if (count === 0) {
         return;
@@ -151,21 +162,23 @@
 
   // --- the page's messages ----------------------------------------------------------------
 
-  const startPlay = async (core) => {
+  const startPlay = async (link) => {
     ++play;
     pushed = 0;
     played = 0;
     wallStart = performance.now();
     toWorklet({ play });
-    const status = await ccall('fmnoise_play', 'number', ['string'], [core], { async: true });
+    const status = await ccall('fmnoise_play', 'number', ['string'], [link], { async: true });
     toWorklet({ counting: false });
     post({ type: 'ended', status, state: state() });
   };
 
   const headlessRun = (options) => {
     const o = options;  // (no destructuring: emscripten's optimizer of this version drops it)
-    const exitStatus = call('fmnoise_run', o.seconds, o.passes, o.speed, o.opl, o.keys, o.trace,
-      o.audio);
+    // Each option as its text or null; the key script with its length in bytes, so that a NUL
+    // in it reaches the run plan.
+    const exitStatus = call('fmnoise_run', o.seconds, o.passes, o.speed, o.opl, o.keys,
+      o.keys === null ? 0 : lengthBytesUTF8(o.keys), o.trace, o.audio);
     if (exitStatus === -1) {
       return { error: UTF8ToString(call('fmnoise_run_error')) };
     }
@@ -181,23 +194,47 @@
     };
   };
 
+  // How long a key took from the page to its sound leaving the worklet: its way here, and the
+  // sound ahead of it.
+  const keyTaken = (at) => {
+    const ms = performance.timeOrigin + performance.now() - at +
+      (1000 * Module.page.samplesQueued()) / rate();
+    post({ type: 'keyTaken', ms });
+  };
+
   const handlers = {
-    sound: (message) => takeSound(message.port),
-    play: (message) => startPlay(message.core),
+    sound: (message) => {
+      takeSound(message.port);
+      call('fmnoise_set_margin', message.margin);
+    },
+    play: (message) => startPlay(message.link),
+    // The run of a link, checked by the module as a run's options are.
+    link: (message) => {
+      const error = UTF8ToString(call('fmnoise_check_link', message.fragment));
+      post({ type: 'link', fragment: message.fragment, error,
+        core: error === '' ? UTF8ToString(call('fmnoise_link_core', message.fragment)) : '' });
+    },
+    copyLink: () => post({ type: 'playLink', fragment: UTF8ToString(call('fmnoise_play_link')) }),
     key: (m) => {
       const meaning = call('fmnoise_key', m.key, m.code, m.ctrl, m.alt, m.shift, m.altGraph);
       if (meaning >= kFirstHotkey) {
         post({ type: 'hotkey', index: meaning - kFirstHotkey });
+      } else if (meaning === kPcKey) {
+        keyTaken(m.at);
       }
     },
-    typeKey: (message) => call('fmnoise_type_key', message.name),
+    typeKey: (message) => call('fmnoise_type_key', message.name) && keyTaken(message.at),
     screenshot: () => call('fmnoise_screenshot'),
-    toggleRecording: (message) => call('fmnoise_toggle_recording', message.option),
+    toggleRecording: (message) => call('fmnoise_toggle_recording', message.output),
     pause: (message) => {
       call('fmnoise_set_paused', message.paused);
       if (message.paused) {
         toWorklet({ counting: false });  // until the play's next sound
       }
+    },
+    togglePanel: () => {
+      call('fmnoise_toggle_panel');
+      post({ type: 'state', state: state() });
     },
     switchOff: () => call('fmnoise_switch_off'),
     run: (message) => {

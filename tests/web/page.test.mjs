@@ -70,6 +70,38 @@ function largestSampleDifference(a, b) {
   return largest;
 }
 
+// The key lines of a trace: "key 4B", ...
+const keyLines = (trace) => trace.split('\n').filter((line) => / key [0-9A-F]/.test(line))
+  .map((line) => line.split(' ').slice(1).join(' '));
+
+// Whatever of the page's layout leaves the viewport or covers the picture: its document wider or
+// taller than the viewport, a shown control outside it or over the canvas.
+function layoutFaults(page) {
+  return page.evaluate(() => {
+    const faults = [];
+    const root = document.documentElement;
+    if (root.scrollWidth > innerWidth || root.scrollHeight > innerHeight) {
+      faults.push(`the document is ${root.scrollWidth}x${root.scrollHeight}`);
+    }
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    for (const control of document.querySelectorAll('button, select, canvas, input')) {
+      const box = control.getBoundingClientRect();
+      if (control.offsetParent === null || control.closest('.notice')) {
+        continue;  // not shown, or a notice over the picture before and after the play
+      }
+      const name = control.id || control.dataset.key || control.tagName;
+      if (box.left < 0 || box.top < 0 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5) {
+        faults.push(`${name} at ${JSON.stringify(box)}`);
+      }
+      if (control.id !== 'screen' && overlaps(box, picture)) {
+        faults.push(`${name} over the picture`);
+      }
+    }
+    return faults;
+  });
+}
+
 describe('the web page', () => {
   let site;
   let chromium;
@@ -245,9 +277,7 @@ describe('the web page', () => {
 
     // The keys the program read, replayed headless: K, P and X as the BIOS gives them.
     const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
-    const keyLines = replay.trace.split('\n').filter((line) => / key [0-9A-F]/.test(line))
-      .map((line) => line.split(' ').slice(1).join(' '));
-    assert.deepEqual(keyLines, ['key 4B', 'key 50', 'key 58'], keys);
+    assert.deepEqual(keyLines(replay.trace), ['key 4B', 'key 50', 'key 58'], keys);
     assert.match(replay.screen, /^ZORVAK/);
 
     await page.keyboard.press('Enter');
@@ -272,6 +302,227 @@ describe('the web page', () => {
     assert.ok(wav.length > kWavHeaderBytes + 48000, `a WAV of ${wav.length} bytes`);
     const vgm = fs.readFileSync(path.join(downloads, 'fmnoise-0000.vgm'));
     assert.equal(vgm.toString('latin1', 0, 4), 'Vgm ');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('on a phone, by touch alone: the on-screen keys reach the program, a tap ends the notes page, nothing overflows', async () => {
+    for (const viewport of [{ width: 844, height: 390 }, { width: 390, height: 844 }]) {
+      const label = `${viewport.width}x${viewport.height}`;
+      const { page, problems } = await openPage(chromium.browser, site.url,
+        { ...viewport, hasTouch: true, isMobile: true });
+      await page.goto(site.url);
+      await page.evaluate(() => window.fmnoise.ready);
+      assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true);
+      await page.tap('#start');
+      await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5);
+      assert.deepEqual(await layoutFaults(page), [], label);
+      await page.screenshot({ path: path.join(folder, `phone-${label}.png`) });
+      for (const key of ['K', 'P', 'Enter', 'X']) {
+        await page.tap(`#keys button[data-key="${key}"]`);
+        await sleep(300);
+      }
+      await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
+      assert.deepEqual(await layoutFaults(page), [], `${label}, the notes page`);
+      const { keys } = await page.evaluate(() => window.fmnoise.state());
+      const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
+      assert.deepEqual(keyLines(replay.trace), ['key 4B', 'key 50', 'key 0D', 'key 58'], keys);
+      await page.tap('#screen');
+      await page.waitForFunction(() => document.body.dataset.phase === 'ended', { timeout: 3000 });
+      assert.match((await page.evaluate(() => window.fmnoise.state())).keys, /^[^\n]*Enter\s*$/m);
+      assert.deepEqual(problems, [], label);
+      await page.close();
+    }
+  });
+
+  test('the sound does not wait for the page: a 300 ms stall of its main thread leaves no gap, a hidden page goes on playing', async (t) => {
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    await page.goto(site.url);
+    await page.evaluate(() => window.fmnoise.ready);
+    await page.click('#start');
+    await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 1);
+    const before = await page.evaluate(() => window.fmnoise.state());
+    await page.evaluate(() => {
+      for (const end = performance.now() + 300; performance.now() < end;) {
+        // the main thread busy, as a long layout or a collection would keep it
+      }
+    });
+    await sleep(300);  // the worklet's figures come about twenty times a second
+    const after = await page.evaluate(() => window.fmnoise.state());
+    t.diagnostic(`samples filled with silence: ${after.underruns} (before the stall ${before.underruns}), the longest gap ${after.longestGap}`);
+    // On the main thread the play would fall silent for the whole stall; a loaded machine may
+    // hold up the PC's worker for a moment, never for as long.
+    const rate = 48000;
+    assert.ok(after.longestGap < rate * 0.02, `a gap of ${after.longestGap} samples`);
+
+    // Another tab in front: this one is hidden, and its PC goes on as a music player would.
+    const other = await chromium.browser.newPage();
+    await other.bringToFront();
+    await sleep(200);
+    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    const hidden = { state: await page.evaluate(() => window.fmnoise.state()), at: Date.now() };
+    await sleep(2000);
+    const later = { state: await page.evaluate(() => window.fmnoise.state()), at: Date.now() };
+    const hiddenRate = (later.state.virtualSeconds - hidden.state.virtualSeconds) / ((later.at - hidden.at) / 1000);
+    assert.ok(hiddenRate > 0.8, `virtual time ran at ${hiddenRate} x the wall clock while hidden`);
+    await other.close();
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'visible');
+    assert.ok(later.state.underruns - hidden.state.underruns < rate * 0.1, `${later.state.underruns} samples of silence`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the inspector\'s panel shows and hides by Ctrl+F8 and by its button, beside or below the picture, and Ctrl+F8 never reaches the program', async () => {
+    for (const viewport of [{ width: 1280, height: 600 }, { width: 390, height: 844 }]) {
+      const label = `${viewport.width}x${viewport.height}`;
+      const { page, problems } = await openPage(chromium.browser, site.url, viewport);
+      await page.goto(site.url);
+      await page.evaluate(() => window.fmnoise.ready);
+      await page.click('#start');
+      await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5);
+      const panel = () => page.evaluate(() => {
+        const picture = document.getElementById('screen').getBoundingClientRect();
+        const box = document.getElementById('panel').getBoundingClientRect();
+        return { state: window.fmnoise.state().panel, shown: box.width > 0,
+          beside: box.left >= picture.right - 1, below: box.top >= picture.bottom - 1 };
+      });
+      const ctrlF8 = async () => {
+        await page.keyboard.down('Control');
+        await page.keyboard.press('F8');
+        await page.keyboard.up('Control');
+        await sleep(300);
+      };
+      await ctrlF8();
+      const shown = await panel();
+      assert.equal(shown.state, true, label);
+      assert.equal(shown.shown, true, label);
+      assert.equal(viewport.width > viewport.height ? shown.beside : shown.below, true, label);
+      assert.deepEqual(await layoutFaults(page), [], label);
+      // What the panel draws: something of it is not black.
+      assert.ok(await page.evaluate(() => {
+        const { data } = document.getElementById('panel').getContext('2d').getImageData(0, 0, 880, 480);
+        return data.some((value, i) => i % 4 !== 3 && value > 0);
+      }), label);
+      await page.screenshot({ path: path.join(folder, `panel-${label}.png`) });
+      await ctrlF8();
+      assert.deepEqual(await panel(), { state: false, shown: false, beside: false, below: false }, label);
+      await page.click('#inspector');
+      await sleep(300);
+      assert.equal((await panel()).state, true, label);
+      await page.click('#inspector');
+      await sleep(300);
+      assert.equal((await panel()).state, false, label);
+      await page.keyboard.press('X');
+      await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
+      const { keys } = await page.evaluate(() => window.fmnoise.state());
+      const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
+      assert.deepEqual(keyLines(replay.trace), ['key 58'], keys);
+      assert.deepEqual(problems, [], label);
+      await page.close();
+    }
+  });
+
+  test('after one visit it loads and plays with the network cut', async () => {
+    const own = await serveSite();  // a server of its own, to stop
+    const { page } = await openPage(chromium.browser, own.url);
+    await page.goto(own.url);
+    await page.evaluate(async () => {
+      await window.fmnoise.ready;
+      await navigator.serviceWorker.ready;
+    });
+    own.stop();
+    await sleep(200);
+    await page.reload();
+    await page.evaluate(() => window.fmnoise.ready);
+    assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
+    await page.click('#start');
+    await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5, { timeout: 5000 });
+    assert.equal(await page.evaluate(() => window.fmnoise.state().mode), 0x13);
+    assert.match(await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()).then((m) => m.display)), /standalone/);
+    await page.close();
+  });
+
+  test('a link carries a run: the play is the native run of its key script, "Copy link" gives it back, a bad value is refused by name', async () => {
+    const script = '1s:K,2s:P,3s:X';
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    await page.goto(`${site.url}#core=mame&speed=2&keys=${script}`);
+    await page.evaluate(() => window.fmnoise.ready);
+    assert.equal(await page.$eval('#core', (select) => select.value), 'mame');
+    await page.click('#start');
+    // The demonstration starts on the text screen; X at 3 s brings the notes page.
+    await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 1 &&
+      window.fmnoise.state().mode !== 0x13, { timeout: 8000 });
+    await page.click('#link');
+    await page.waitForFunction(() => /#core=/.test(document.getElementById('status').textContent));
+    const copied = new URL((await page.$eval('#status', (e) => e.textContent)).match(/http\S+/)[0]);
+    const fields = new URLSearchParams(copied.hash.slice(1));
+    assert.deepEqual([fields.get('core'), fields.get('speed')], ['mame', '2'], copied.hash);
+    // The keys by pass, as --record-keys records them, replay the link's run exactly.
+    const linked = nativeRun({ opl: 'mame', speed: 2, keys: script }, folder);
+    const replayed = nativeRun({ opl: 'mame', speed: 2, keys: fields.get('keys') }, folder);
+    assert.match(fields.get('keys'), /^p\d+:K,p\d+:P,p\d+:X$/);
+    assert.equal(createHash('sha256').update(replayed.trace).digest('hex'),
+      createHash('sha256').update(linked.trace).digest('hex'), fields.get('keys'));
+    assert.deepEqual(problems, []);
+    await page.close();
+
+    const refused = [
+      ['core=ymf262&keys=1s:K', /--opl ymf262: not an emulator core \(nuked, mame, woody\)/],
+      ['core=mame&speed=fast', /--speed fast: not a speed from 0.001 to 1000/],
+      ['speed=0', /--speed 0: not a speed from 0.001 to 1000/],
+      ['keys=1s:Foo', /--keys: item 1 '1s:Foo': unknown key 'Foo'/],
+      ['core=mame&volume=3', /'volume' is not a field of a link \(core, speed, keys\)/],
+    ];
+    for (const [fragment, line] of refused) {
+      const { page: refusing, problems: refusingProblems } = await openPage(chromium.browser, site.url);
+      await refusing.goto(`${site.url}#${fragment}`);
+      await refusing.evaluate(() => window.fmnoise.ready);
+      const status = await refusing.$eval('#status', (e) => e.checkVisibility() && e.textContent);
+      assert.match(status, line, fragment);
+      assert.match(status, /defaults/, fragment);
+      assert.equal(await refusing.$eval('#core', (select) => select.value), 'nuked', fragment);
+      if (fragment === refused[0][0]) {
+        // and it plays: the defaults' run, no key of the link
+        await refusing.click('#start');
+        await refusing.waitForFunction(() => window.fmnoise.state().virtualSeconds > 1.2);
+        assert.equal((await refusing.evaluate(() => window.fmnoise.state())).keys, '', fragment);
+      }
+      assert.deepEqual(refusingProblems, [], fragment);
+      await refusing.close();
+    }
+  });
+
+  test('the core, the volume, mute and the panel are kept for the next visit', async () => {
+    const { page, problems } = await openPage(chromium.browser, site.url);
+    await page.goto(site.url);
+    await page.evaluate(() => window.fmnoise.ready);
+    await page.select('#core', 'woody');
+    await page.$eval('#volume', (slider) => {
+      slider.value = '0.3';
+      slider.dispatchEvent(new Event('input'));
+    });
+    await page.click('#mute');
+    await page.click('#inspector');
+    await page.reload();
+    await page.evaluate(() => window.fmnoise.ready);
+    const kept = () => page.evaluate(() => ({
+      core: document.getElementById('core').value,
+      volume: document.getElementById('volume').value,
+      muted: document.getElementById('mute').getAttribute('aria-pressed'),
+      panel: document.body.dataset.panel,
+    }));
+    assert.deepEqual(await kept(), { core: 'woody', volume: '0.3', muted: 'true', panel: 'shown' });
+    // A link's core is the link's, not a new choice to keep.
+    await page.goto(`${site.url}#core=mame`);
+    await page.reload();
+    await page.evaluate(() => window.fmnoise.ready);
+    assert.equal((await kept()).core, 'mame');
+    await page.goto(site.url);
+    await page.reload();
+    await page.evaluate(() => window.fmnoise.ready);
+    assert.equal((await kept()).core, 'woody');
+    await page.evaluate(() => localStorage.clear());  // the other tests' defaults
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -14,20 +14,20 @@ bool IsSeparator(char c) {
 }
 
 machine::BiosKey ParseKeyOrThrow(std::string_view key, const std::string& where) {
-  if (key.size() == 1) {
-    const char c = key[0];
-    if (const auto typed = machine::KeyForCharacter(c)) {
-      return *typed;
-    }
-    throw KeyScriptError(fmt::format("{}: the key is not a printable character", where));
+  if (const auto parsed = ScriptKey(key)) {
+    return *parsed;
   }
-  if (const auto named = machine::KeyForName(key)) {
-    return *named;
+  if (key.size() == 1) {
+    throw KeyScriptError(fmt::format("{}: the key is not a printable character", where));
   }
   throw KeyScriptError(fmt::format("{}: unknown key '{}'", where, Quoted(key)));
 }
 
 }  // namespace
+
+std::optional<machine::BiosKey> ScriptKey(std::string_view key) {
+  return key.size() == 1 ? machine::KeyForCharacter(key[0]) : machine::KeyForName(key);
+}
 
 KeyScript ParseKeyScript(std::string_view text) {
   KeyScript script;

@@ -6,6 +6,7 @@
 // printable character, case kept, or a key name, case-insensitive (machine/bios_keys.h).
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -19,5 +20,7 @@ class KeyScriptError : public std::invalid_argument {
 };
 
 KeyScript ParseKeyScript(std::string_view text);
+// One KEY of a script ("K", "Esc", "Shift-Tab"), or nothing for one that is not a key.
+std::optional<machine::BiosKey> ScriptKey(std::string_view key);
 
 }  // namespace host

@@ -13,8 +13,7 @@ std::vector<Moment> ScriptedRunStops(const KeyScript& script, std::vector<Moment
   return stops;
 }
 
-ScriptedKeyboard::ScriptedKeyboard(const KeyScript& script, std::vector<Moment> stops)
-    : stop_(std::move(stops)) {
+KeyScriptTypist::KeyScriptTypist(const KeyScript& script) {
   for (const ScriptedKey& k : script.keys) {
     (k.when.is_pass() ? by_pass_ : timed_).push_back(k);
   }
@@ -25,7 +24,7 @@ ScriptedKeyboard::ScriptedKeyboard(const KeyScript& script, std::vector<Moment> 
   std::stable_sort(by_pass_.begin(), by_pass_.end(), earlier);
 }
 
-void ScriptedKeyboard::DeliverKeys(machine::Keyboard& keyboard, const machine::KeyLook& look) {
+void KeyScriptTypist::TypeDue(machine::Keyboard& keyboard, const machine::KeyLook& look) {
   for (; next_timed_ < timed_.size() && timed_[next_timed_].when.at <= look.now_ns; ++next_timed_) {
     keyboard.Type(timed_[next_timed_].key);  // a full buffer drops it, as the BIOS does
   }
@@ -35,14 +34,25 @@ void ScriptedKeyboard::DeliverKeys(machine::Keyboard& keyboard, const machine::K
       keyboard.Type(by_pass_[next_by_pass_].key);
     }
   }
+}
+
+std::optional<std::uint64_t> KeyScriptTypist::next_time_ns() const {
+  return next_timed_ < timed_.size() ? std::optional(timed_[next_timed_].when.at) : std::nullopt;
+}
+
+ScriptedKeyboard::ScriptedKeyboard(const KeyScript& script, std::vector<Moment> stops)
+    : typist_(script), stop_(std::move(stops)) {}
+
+void ScriptedKeyboard::DeliverKeys(machine::Keyboard& keyboard, const machine::KeyLook& look) {
+  typist_.TypeDue(keyboard, look);
   stop_.Press(keyboard, look);
-  if (look.read == machine::KeyRead::Wait && keyboard.empty() && next_timed_ == timed_.size()) {
+  if (look.read == machine::KeyRead::Wait && keyboard.empty() && !typist_.next_time_ns()) {
     keyboard.Type(*machine::KeyForName("Enter"));
   }
 }
 
 std::uint64_t ScriptedKeyboard::IdleUntil(std::uint64_t now_ns) {
-  std::uint64_t until = next_timed_ < timed_.size() ? timed_[next_timed_].when.at : now_ns;
+  std::uint64_t until = typist_.next_time_ns().value_or(now_ns);
   if (const auto stop_ns = stop_.next_time_ns()) {
     until = std::min(until, *stop_ns);
   }

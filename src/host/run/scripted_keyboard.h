@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "host/run/key_script.h"
@@ -25,6 +26,23 @@ inline constexpr std::uint64_t kDefaultRunNs = 10'000'000'000;
 // The stop moments of such a run: the plan's, or the default's.
 std::vector<Moment> ScriptedRunStops(const KeyScript& script, std::vector<Moment> stops);
 
+// The keys of a script, typed as they fall due: the timed keys due by a key read, then those of
+// the pass whose read it is. A live play that a link gives a script types them so too.
+class KeyScriptTypist {
+ public:
+  explicit KeyScriptTypist(const KeyScript& script);
+
+  void TypeDue(machine::Keyboard& keyboard, const machine::KeyLook& look);
+  // The time of the next timed key, if one is left.
+  std::optional<std::uint64_t> next_time_ns() const;
+
+ private:
+  std::vector<ScriptedKey> timed_;    // by time, stable
+  std::vector<ScriptedKey> by_pass_;  // by pass, stable
+  std::size_t next_timed_ = 0;
+  std::size_t next_by_pass_ = 0;
+};
+
 class ScriptedKeyboard final : public machine::KeySource {
  public:
   ScriptedKeyboard(const KeyScript& script, std::vector<Moment> stops);
@@ -33,10 +51,7 @@ class ScriptedKeyboard final : public machine::KeySource {
   std::uint64_t IdleUntil(std::uint64_t now_ns) override;
 
  private:
-  std::vector<ScriptedKey> timed_;    // by time, stable
-  std::vector<ScriptedKey> by_pass_;  // by pass, stable
-  std::size_t next_timed_ = 0;
-  std::size_t next_by_pass_ = 0;
+  KeyScriptTypist typist_;
   StopKey stop_;
 };
 

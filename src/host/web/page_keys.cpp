@@ -73,6 +73,9 @@ std::optional<PageHotkey> HotkeyFor(const PageKeyEvent& event) {
   if (Alt(event) && IsPause(event.key)) {
     return PageHotkey::Pause;
   }
+  if (Ctrl(event) && event.key == "F8") {
+    return PageHotkey::Inspector;
+  }
   return std::nullopt;
 }
 

@@ -28,14 +28,14 @@ struct PageKeyEvent {
   bool alt_graph = false;
 };
 
-enum class PageHotkey { FullScreen, Screenshot, AudioRecording, VgmCapture, Pause };
+enum class PageHotkey { FullScreen, Screenshot, AudioRecording, VgmCapture, Pause, Inspector };
 // The names of web/page.js's actions for them, in PageHotkey's order (fmnoise_key gives the
 // position).
-inline constexpr std::string_view kPageHotkeyActions[] = {"fullScreen", "screenshot",
-                                                          "audioRecording", "vgmCapture", "pause"};
+inline constexpr std::string_view kPageHotkeyActions[] = {
+    "fullScreen", "screenshot", "audioRecording", "vgmCapture", "pause", "inspector"};
 
 // The hotkey a key press is, if it is one (Alt+Enter and F11, Ctrl+F5, Ctrl+F6, Ctrl+F7,
-// Alt+Pause).
+// Alt+Pause, Ctrl+F8).
 std::optional<PageHotkey> HotkeyFor(const PageKeyEvent& event);
 // The BIOS key of a key press, or nothing for a key the PC's keyboard does not have.
 std::optional<machine::BiosKey> KeyFor(const PageKeyEvent& event);

@@ -2,12 +2,14 @@
 // play and what the person does to it, and the live run's state.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "host/plan/key_script_syntax.h"
 #include "host/run/run_plan.h"
 #include "host/web/page_keys.h"
 #include "host/web/page_play.h"
@@ -20,6 +22,8 @@ namespace {
 std::optional<host::PageRunResult> run_result;
 std::string run_error;
 std::unique_ptr<host::PagePlay> play;
+// How far the PC may run ahead of what the page's worklet has played, in samples.
+std::uint32_t play_margin = 0;
 
 // What a key press is to the page.
 enum KeyMeaning : int {
@@ -91,15 +95,43 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_core_description(int index) {
   return machine::OplCoreTypes()[index].description.data();
 }
 
-// The live play on that core, to its end (it yields to the browser): the exit status, or -1 for
-// a core that is not one.
-EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* opl) {
-  const machine::OplCoreType* core = machine::OplCoreByName(opl);
-  if (core == nullptr) {
+// How far the live play may run ahead of its sound (its device's needs).
+EMSCRIPTEN_KEEPALIVE void fmnoise_set_margin(int samples) {
+  play_margin = static_cast<std::uint32_t>(std::max(samples, 0));
+}
+
+// A link's fragment ("core=mame&speed=2&keys=1s:K"): what is wrong with it, one line, or
+// nothing; and the core it plays on.
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_check_link(const char* fragment) {
+  static std::string error;
+  try {
+    host::PagePlan(host::LinkOptions(fragment));
+    error.clear();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return error.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_core(const char* fragment) {
+  return host::PagePlan(host::LinkOptions(fragment)).opl->name.data();
+}
+
+// The live play of a link's run (the page's own link holds just the core chosen), to its end
+// (it yields to the browser): the exit status, or -1 for a link that is not one.
+EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* fragment) {
+  try {
+    play =
+        std::make_unique<host::PagePlay>(host::PagePlan(host::LinkOptions(fragment)), play_margin);
+  } catch (const std::exception&) {
     return -1;
   }
-  play = std::make_unique<host::PagePlay>(*core);
   return play->Run();
+}
+// The fragment of the link of the play, with the keys it has been given so far.
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_play_link() {
+  static std::string link;
+  link = play ? play->link() : std::string();
+  return link.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int fmnoise_key(const char* key, const char* code, int ctrl, int alt,
@@ -117,6 +149,14 @@ EMSCRIPTEN_KEEPALIVE int fmnoise_key(const char* key, const char* code, int ctrl
   }
   return kPcKey;
 }
+// An on-screen key, by its name in a key script ("K", "Esc"): whether it is one.
+EMSCRIPTEN_KEEPALIVE int fmnoise_type_key(const char* name) {
+  const auto bios_key = host::ScriptKey(name);
+  if (bios_key && play) {
+    play->Type(*bios_key);
+  }
+  return bios_key ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE void fmnoise_screenshot() {
   if (play) {
     play->SaveScreenshot();
@@ -132,6 +172,14 @@ EMSCRIPTEN_KEEPALIVE void fmnoise_set_paused(int paused) {
   if (play) {
     play->SetPaused(paused != 0);
   }
+}
+EMSCRIPTEN_KEEPALIVE void fmnoise_toggle_panel() {
+  if (play) {
+    play->TogglePanel();
+  }
+}
+EMSCRIPTEN_KEEPALIVE int fmnoise_panel_shown() {
+  return play && play->panel_shown() ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void fmnoise_switch_off() {
   if (play) {

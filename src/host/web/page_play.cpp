@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -10,13 +11,19 @@
 #include "host/recorders/outputs.h"
 #include "host/recorders/picture_file.h"
 #include "host/web/memory_sink.h"
+#include "host/web/page_run.h"
 
-// The page's side (web/page.js).
-EM_JS(void, page_show_picture, (const std::uint8_t* rgb, int width, int height),
-      { Module.page.showPicture(rgb, width, height); });
+// The worker's side (web/worker.js).
+EM_JS(void, page_show_frame, (const std::uint8_t* rgb, int width, int height),
+      { Module.page.showFrame(rgb, width, height); });
 EM_JS(void, page_play_sound, (const std::int16_t* samples, int count),
       { Module.page.playSound(samples, count); });
+EM_JS(void, page_show_panel_box,
+      (const std::uint8_t* rgb, int width, int x, int y, int box_width, int box_height),
+      { Module.page.showPanelBox(rgb, width, x, y, box_width, box_height); });
 EM_JS(double, page_samples_queued, (), { return Module.page.samplesQueued(); });
+// Waits until the worklet has played its next render quantum, or `ms` at most.
+EM_ASYNC_JS(void, page_wait_played, (double ms), { await Module.page.nextPlayed(ms); });
 EM_JS(void, page_download, (const char* name, const char* bytes, int size),
       { Module.page.download(UTF8ToString(name), bytes, size); });
 
@@ -24,9 +31,11 @@ namespace host {
 namespace {
 
 constexpr int kPausePollMs = 10;
-// How far the PC may run ahead of what the page has played: the browser's audio thread and the
-// page's main thread, where the PC runs between frames, need more room than a native device.
-constexpr std::uint32_t kAheadMs = 30;
+// The least the PC runs ahead of what the worklet has played (the page asks for more where its
+// device takes more at a time): it wakes whenever the worklet has played a render quantum
+// (128 samples, 2.7 ms) and hands on the live resampler's blocks (6.1 ms), in a worker of its
+// own, which nothing of the page holds up.
+constexpr std::uint32_t kLeastAheadMs = 4;
 // The key script of the play, kept in memory.
 const std::filesystem::path kKeysFile = "play.keys";
 
@@ -43,22 +52,25 @@ std::unique_ptr<ByteSink> OpenDownload(const std::filesystem::path& path) {
   });
 }
 
-RunPlan PlanFor(const machine::OplCoreType& opl) {
-  RunPlan plan;
-  plan.opl = &opl;
+// The play records its keys, as --record-keys does.
+RunPlan Recording(RunPlan plan) {
   plan.outputs.push_back({&OutputOf(OutputKind::RecordKeys), kKeysFile, {}});
   return plan;
 }
 
 }  // namespace
 
-PagePlay::PagePlay(const machine::OplCoreType& opl)
-    : plan_(PlanFor(opl)),
-      keyboard_(plan_.stops),
+PagePlay::PagePlay(RunPlan plan, std::uint32_t ahead_samples)
+    : plan_(Recording(std::move(plan))),
+      ahead_samples_(std::max(ahead_samples, plan_.rate * kLeastAheadMs / 1000)),
+      sound_(plan_.rate, Resampling::kLive),
+      keyboard_(plan_.stops, plan_.keys),
       session_(plan_, keyboard_, this, [this](const auto& path) { return Open(path); }),
-      hotkeys_(session_, NextDownloadName) {
+      hotkeys_(session_, NextDownloadName),
+      panel_(session_, plan_.rate) {
   session_.Listen(static_cast<machine::FrameObserver&>(*this));
-  session_.Listen(static_cast<HostAudioSink&>(*this));
+  sound_.AddSink(*this);
+  session_.pc().AddAudioObserver(sound_);
 }
 
 std::unique_ptr<ByteSink> PagePlay::Open(const std::filesystem::path& path) {
@@ -75,6 +87,10 @@ std::unique_ptr<ByteSink> PagePlay::Open(const std::filesystem::path& path) {
 
 std::string PagePlay::keys() const {
   return keys_sink_ != nullptr ? std::string(keys_sink_->bytes()) : recorded_keys_;
+}
+
+std::string PagePlay::link() const {
+  return LinkOf(plan_, keys());
 }
 
 int PagePlay::Run() {
@@ -106,26 +122,34 @@ void PagePlay::FrameStarted(const machine::Frame& frame) {
   fresh_ = true;
 }
 
+// The sound goes to the worklet as soon as the resampler gives it out, and the PC waits there
+// until the worklet has played all but the margin: the audio clock paces it, as the device
+// paces the window's.
 void PagePlay::HostAudio(std::span<const std::int16_t> samples) {
-  sound_.insert(sound_.end(), samples.begin(), samples.end());
+  page_play_sound(samples.data(), static_cast<int>(samples.size()));
+  for (double queued = page_samples_queued(); queued > ahead_samples_ && !stopping_;
+       queued = page_samples_queued()) {
+    page_wait_played((queued - ahead_samples_) * 1000 / plan_.rate + 1);
+  }
 }
 
+// Between two frames the PC is between two operations: what the person asked for meanwhile
+// (a recording started or stopped) is done here, and the frame and the run's state go to the
+// page.
 void PagePlay::Pace(std::uint64_t /*frame_start_ns*/) {
-  if (fresh_) {
-    page_show_picture(picture_.rgb.data(), picture_.width, picture_.height);
-    fresh_ = false;
+  for (const OutputKind output : toggles_) {
+    hotkeys_.Toggle(output);
   }
-  page_play_sound(sound_.data(), static_cast<int>(sound_.size()));
-  sound_.clear();
+  toggles_.clear();
+  page_show_frame(fresh_ ? picture_.rgb.data() : nullptr, picture_.width, picture_.height);
+  fresh_ = false;
+  panel_.TakeChanges([](const Picture& panel, std::span<const PixelBox> changed) {
+    for (const PixelBox& box : changed) {
+      page_show_panel_box(panel.rgb.data(), panel.width, box.x, box.y, box.width, box.height);
+    }
+  });
   while (paused_ && !stopping_) {
     emscripten_sleep(kPausePollMs);
-  }
-  // Yield for as long as the page needs to play what it holds beyond the margin; it plays in
-  // blocks, so look again after.
-  const double ahead_samples = static_cast<double>(plan_.rate) * kAheadMs / 1000;
-  for (double queued = page_samples_queued(); queued > ahead_samples && !stopping_;
-       queued = page_samples_queued()) {
-    emscripten_sleep(static_cast<unsigned>((queued - ahead_samples) * 1000 / plan_.rate) + 1);
   }
 }
 

@@ -1,8 +1,9 @@
-// The page's live play: the emulated PC driven by a person's keys, its frames drawn on the
-// page's canvas and its sound played by the page's audio worklet, which is the master clock as
-// the audio device is the window's. The program runs under Asyncify: after every frame it hands
-// the picture and the sound to the page and yields to the browser for as long as it is more
-// than its margin ahead of what the page has played.
+// The page's live play, in a worker of its own: the emulated PC driven by a person's keys, its
+// frames sent to the page's main thread to draw and its sound straight to the page's audio
+// worklet, which is the master clock as the audio device is the window's. The program runs
+// under Asyncify: whenever it has sound to hand on it yields to the worker's event loop (keys,
+// the worklet's reports) for as long as it is more than its margin ahead of what the worklet
+// has played.
 //
 // Hotkey files (screenshots, audio recordings, VGM captures) are offered as downloads. The
 // play's keys are recorded as a key script, as --record-keys writes them, which a headless run
@@ -11,16 +12,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/picture/picture.h"
-#include "host/sound/audio_stream.h"
 #include "host/interactive/hotkey_recordings.h"
-#include "host/interactive/live_keyboard.h"
+#include "host/interactive/live_panel.h"
+#include "host/picture/picture.h"
 #include "host/run/run_plan.h"
+#include "host/sound/audio_stream.h"
 #include "host/run/session.h"
 #include "host/web/memory_sink.h"
+#include "host/web/page_keyboard.h"
 #include "machine/frame.h"
 #include "machine/host_link.h"
 
@@ -28,7 +31,10 @@ namespace host {
 
 class PagePlay final : public machine::FrameObserver, public HostAudioSink, public machine::Pacer {
  public:
-  explicit PagePlay(const machine::OplCoreType& opl);
+  // A play of that plan (its core, speed and keys: a link's run); ahead_samples: how far the PC
+  // may run ahead of what the worklet has played, the most its device takes at a time and a
+  // little more.
+  PagePlay(RunPlan plan, std::uint32_t ahead_samples);
 
   // Runs the program to its end, yielding to the browser; gives the exit status.
   int Run();
@@ -36,15 +42,21 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   void Type(machine::BiosKey key) { keyboard_.Type(key); }
   // The picture shown now, on the file canvas, as a download.
   void SaveScreenshot();
-  // Starts or stops the recording of that output (OutputKind::Audio, OutputKind::Vgm).
-  void ToggleRecording(OutputKind output) { hotkeys_.Toggle(output); }
+  // Starts or stops the recording of that output (OutputKind::Audio, OutputKind::Vgm) at the
+  // next frame.
+  void ToggleRecording(OutputKind output) { toggles_.push_back(output); }
   void SetPaused(bool paused) { paused_ = paused; }
+  // Shows or hides the inspector's panel; the page is sent what changed of it at every frame.
+  void TogglePanel() { panel_.Toggle(); }
+  bool panel_shown() const { return panel_.shown(); }
   // The person left: the PC is switched off at its next operation.
   void SwitchOff();
 
   const machine::EmulatedPc& pc() { return session_.pc(); }
   // The keys the program has read so far, as a key script.
   std::string keys() const;
+  // The fragment of a link to this play with those keys (page_run.h).
+  std::string link() const;
 
   void FrameStarted(const machine::Frame& frame) override;
   void HostAudio(std::span<const std::int16_t> samples) override;
@@ -58,13 +70,16 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   MemorySink* keys_sink_ = nullptr;
   std::string recorded_keys_;
   RunPlan plan_;
-  LiveKeyboard keyboard_;
+  std::uint32_t ahead_samples_;
+  AudioStream sound_;  // resampled for a device, in short blocks
+  PageKeyboard keyboard_;
   Session session_;
   HotkeyRecordings hotkeys_;
+  LivePanel panel_;
   std::optional<machine::FrameSnapshot> shown_;
   Picture picture_;
-  bool fresh_ = false;               // a picture the page has not drawn yet
-  std::vector<std::int16_t> sound_;  // the sound the page has not been given yet
+  bool fresh_ = false;                // a picture the page has not drawn yet
+  std::vector<OutputKind> toggles_;  // recordings to start or stop at the next frame
   bool paused_ = false;
   bool stopping_ = false;
 };

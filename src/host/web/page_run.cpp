@@ -18,7 +18,57 @@ namespace {
 const std::filesystem::path kTraceFile = "run.trace";
 const std::filesystem::path kAudioFile = "run.wav";
 
-RunPlan PlanOf(const PageRunOptions& options) {
+// A link's field names, and the run() options they are.
+struct LinkField {
+  std::string_view name;
+  std::string_view option;
+};
+constexpr LinkField kLinkFields[] = {{"core", "opl"}, {"speed", "speed"}, {"keys", "keys"}};
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A value as a browser percent-encodes it in a fragment ("+" is a plus there, not a space).
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) &&
+        IsHexDigit(text[i + 2])) {
+      decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+// Everything but the characters a key script is written with, as %XX.
+std::string PercentEncoded(std::string_view text) {
+  std::string encoded;
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view(":,.-_~").find(c) != std::string_view::npos;
+    encoded += plain ? std::string(1, c)
+                     : fmt::format("%{:02X}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  }
+  return encoded;
+}
+
+std::string FileOrEmpty(const MemoryFiles& files, const std::filesystem::path& path) {
+  const std::string* bytes = files.Find(path);
+  return bytes != nullptr ? *bytes : std::string();
+}
+
+}  // namespace
+
+const std::vector<std::string>& PageRunOptionNames() {
+  static const std::vector<std::string> names = {"seconds", "passes", "speed", "opl", "keys"};
+  return names;
+}
+
+RunPlan PagePlan(const PageRunOptions& options) {
   const std::vector<std::string>& known = PageRunOptionNames();
   for (const auto& [name, value] : options.given) {
     if (std::find(known.begin(), known.end(), name) == known.end()) {
@@ -49,20 +99,8 @@ RunPlan PlanOf(const PageRunOptions& options) {
   return plan;
 }
 
-std::string FileOrEmpty(const MemoryFiles& files, const std::filesystem::path& path) {
-  const std::string* bytes = files.Find(path);
-  return bytes != nullptr ? *bytes : std::string();
-}
-
-}  // namespace
-
-const std::vector<std::string>& PageRunOptionNames() {
-  static const std::vector<std::string> names = {"seconds", "passes", "speed", "opl", "keys"};
-  return names;
-}
-
 PageRunResult RunInPage(const PageRunOptions& options) {
-  const RunPlan plan = PlanOf(options);
+  const RunPlan plan = PagePlan(options);
   MemoryFiles files;
   ScriptedKeyboard typist(plan.keys, ScriptedRunStops(plan.keys, plan.stops));
   Session session(plan, typist, /*pacer=*/nullptr, files.opener());
@@ -72,6 +110,51 @@ PageRunResult RunInPage(const PageRunOptions& options) {
     result.screen = DumpTextScreen(session.pc().final_text_screen());
   }
   return result;
+}
+
+PageRunOptions LinkOptions(std::string_view fragment) {
+  PageRunOptions options;
+  std::size_t at = 0;
+  while (at < fragment.size()) {
+    const std::size_t end = std::min(fragment.find('&', at), fragment.size());
+    const std::string_view field = fragment.substr(at, end - at);
+    at = end + 1;
+    if (field.empty()) {
+      continue;
+    }
+    const std::size_t equals = std::min(field.find('='), field.size());
+    const std::string name = PercentDecoded(field.substr(0, equals));
+    const std::string value = PercentDecoded(field.substr(std::min(equals + 1, field.size())));
+    const auto known = std::find_if(std::begin(kLinkFields), std::end(kLinkFields),
+                                    [&](const LinkField& f) { return f.name == name; });
+    if (known == std::end(kLinkFields)) {
+      std::vector<std::string_view> names;
+      for (const LinkField& f : kLinkFields) {
+        names.push_back(f.name);
+      }
+      throw PlanRefusal(fmt::format("'{}' is not a field of a link ({})", Quoted(name),
+                                    fmt::join(names, ", ")));
+    }
+    options.given.emplace_back(known->option, value);
+  }
+  return options;
+}
+
+std::string LinkOf(const RunPlan& plan, std::string_view keys) {
+  // A key script written one item a line (as --record-keys writes it) as one line of items;
+  // where one of its keys is the comma itself, the lines are kept.
+  std::string items(keys);
+  while (!items.empty() && items.back() == '\n') {
+    items.pop_back();
+  }
+  if (items.find(":,") == std::string::npos) {
+    std::replace(items.begin(), items.end(), '\n', ',');
+  }
+  std::string link = fmt::format("core={}&speed={}", plan.opl->name, plan.speed);
+  if (!items.empty()) {
+    link += fmt::format("&keys={}", PercentEncoded(items));
+  }
+  return link;
 }
 
 }  // namespace host

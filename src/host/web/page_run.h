@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,19 @@ struct PageRunResult {
   std::string wav;     // the bytes of --audio x.wav, when asked for
 };
 
-// Throws PlanRefusal, with the line the command line gives for the same value ("--speed
-// 1000000000: not a speed from 0.001 to 1000"), for a bad option.
+// The plan of a run of those options, as RunInPage makes it (the live play's too). Throws
+// PlanRefusal, with the line the command line gives for the same value ("--speed 1000000000:
+// not a speed from 0.001 to 1000"), for a bad option.
+RunPlan PagePlan(const PageRunOptions& options);
+
 PageRunResult RunInPage(const PageRunOptions& options);
+
+// A link's run: its fragment, "core=mame&speed=2&keys=1s:K,3s:P" (each value percent-encoded,
+// as a browser writes it), as the options of the run (core is run()'s opl); a field that is not
+// one of those three is refused with a PlanRefusal. Its values are checked by PagePlan.
+PageRunOptions LinkOptions(std::string_view fragment);
+// The fragment of the link of a run: its core, its speed and the keys that it has been given
+// so far (a key script).
+std::string LinkOf(const RunPlan& plan, std::string_view keys);
 
 }  // namespace host

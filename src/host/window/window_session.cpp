@@ -14,7 +14,7 @@
 
 #include "host/inspector/panel.h"
 #include "host/interactive/hotkey_recordings.h"
-#include "host/live/live_panel.h"
+#include "host/interactive/live_panel.h"
 #include "host/live/live_run.h"
 #include "host/picture/picture.h"
 #include "host/platform/captured_errors.h"

@@ -1,4 +1,4 @@
-#include "host/live/live_panel.h"
+#include "host/interactive/live_panel.h"
 
 #include <algorithm>
 
