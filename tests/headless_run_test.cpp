@@ -135,7 +135,7 @@ TEST_F(HeadlessRun, BadCommandLinesGetOneLineAndStatusTwoBeforeAnythingRuns) {
       {"--passes", "1.5"},
       {"--keys", "p1:K,p2:Nope", "--trace", trace},
       {"--keys", "p1"},
-      {"--keys", "@" + (folder_ / "missing.keys").string()},
+      {"--keys", testing_support::KeysFrom(folder_ / "missing.keys")},
       {"--trace", (folder_ / "no-such-folder" / "t.trace").string()},
       {"--trace"},
       {"--opl", "ymf262"},
@@ -170,7 +170,8 @@ TEST_F(HeadlessRun, KeyScriptFromAFile) {
   std::ofstream(keys) << "p2:K\np3:X\n";
   const auto trace_path = folder_ / "t.trace";
   ASSERT_EQ(
-      RunFmnoise({"--headless", "--keys", "@" + keys.string(), "--trace", trace_path}, folder_)
+      RunFmnoise({"--headless", "--keys", testing_support::KeysFrom(keys), "--trace", trace_path},
+                 folder_)
           .status,
       0);
   const Lines events = Texts(ParseTrace(ReadFile(trace_path)));
@@ -194,10 +195,11 @@ TEST_F(HeadlessRun, RecordedKeysReplayTheRunExactly) {
       0);
   EXPECT_EQ(ReadFile(keys),
             "p5:K\np9:x\np10:Up\np391:P\np700:Ctrl-C\np701:Space\np927:X\n2.500000000s:,\n");
-  ASSERT_EQ(
-      RunFmnoise({"--headless", "--keys", "@" + keys.string(), "--trace", replay.string()}, folder_)
-          .status,
-      0);
+  ASSERT_EQ(RunFmnoise({"--headless", "--keys", testing_support::KeysFrom(keys), "--trace",
+                        replay.string()},
+                       folder_)
+                .status,
+            0);
   EXPECT_TRUE(ReadFile(live) == ReadFile(replay));
 }
 
