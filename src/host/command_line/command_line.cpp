@@ -530,7 +530,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
                "Picture files show the FM chip's inspector panel beside the screen")
       ->group("The chip inspector");
   value("--scale", "N",
-        fmt::format("Picture files on a canvas of N x 320x240 (default {}: 1280x960)",
+        fmt::format("The window (default 3: 960x720) and picture files (default {}: 1280x960) "
+                    "at N x 320x240",
                     kDefaultFileScale),
         "Pictures");
   app.set_version_flag("-V,--version", std::string(kVersionText));
