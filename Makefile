@@ -80,8 +80,13 @@ check: build
 test: build build-asan build-release web web-test-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
-	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R Golden
+	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R 'Golden|Package'
 	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs
+
+# make deb: fmnoise_VERSION_ARCH.deb of the Release build, in $(RELEASE_BUILD).
+deb: build-release
+	@cd $(RELEASE_BUILD) && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@ls $(RELEASE_BUILD)/fmnoise_*.deb
 
 # make install: the binary, its manual page, desktop entry, icons and completion under PREFIX.
 PREFIX ?= /usr/local

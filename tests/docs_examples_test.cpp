@@ -192,11 +192,7 @@ std::vector<std::string> DocumentedCommands() {
     if (line.starts_with(".SH")) {
       in_examples = line == ".SH EXAMPLES";
     } else if (in_examples && line.starts_with(".B ")) {
-      std::string command = line.substr(3);
-      for (std::size_t at; (at = command.find("\\-")) != std::string::npos;) {
-        command.replace(at, 2, "-");
-      }
-      commands.push_back(command);
+      commands.push_back(std::regex_replace(line.substr(3), std::regex(R"(\\-)"), "-"));
     }
   }
   return commands;
