@@ -45,10 +45,11 @@ class TerminalTest : public ::testing::Test {
 };
 
 TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
-  const std::string command = "cd '" + folder_.string() +
-                              "' && env -u DISPLAY SDL_AUDIODRIVER=dummy " FMNOISE_BINARY
-                              " --terminal --trace run.trace 2> stderr.txt;"
-                              " echo status \\$? > status.txt; stty -a > stty.txt; sleep 60";
+  const std::string command =
+      "cd '" + folder_.string() +
+      "' && env -u DISPLAY SDL_AUDIODRIVER=dummy COLORTERM=truecolor " FMNOISE_BINARY
+      " --terminal --trace run.trace 2> stderr.txt;"
+      " echo status \\$? > status.txt; stty -a > stty.txt; sleep 60";
   Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
   // The lit ground of the first flash, (0,113,0) as the lower half of its cells, and the
   // object's red stripes somewhere above it.
@@ -96,6 +97,41 @@ TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
 }  // namespace
 
 namespace {
+
+// The colours the terminal says it has: the ground, (0,57,0) between the flashes and (0,113,0)
+// in the first, in 24-bit colour, as xterm's nearest (cube entry 22, 0/95/0), or as the
+// nearest of the 16 (the flash's green, 42; the dark ground is nearest to black).
+struct ColourSetting {
+  const char* name;
+  const char* environment;
+  const char* ground;
+  const char* never;  // a kind of sequence that this setting must not send
+};
+
+void PrintTo(const ColourSetting& setting, std::ostream* out) { *out << setting.environment; }
+
+class TerminalColourTest : public TerminalTest,
+                           public ::testing::WithParamInterface<ColourSetting> {};
+
+TEST_P(TerminalColourTest, DrawsInTheColoursTheTerminalHas) {
+  const std::string command = "cd '" + folder_.string() +
+                              "' && env -u DISPLAY -u COLORTERM SDL_AUDIODRIVER=dummy " +
+                              GetParam().environment + " " FMNOISE_BINARY " --terminal; sleep 60";
+  Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
+  const std::string scene = WaitFor(GetParam().ground, true);
+  EXPECT_NE(scene.find(GetParam().ground), std::string::npos) << GetParam().environment;
+  EXPECT_EQ(scene.find(GetParam().never), std::string::npos) << GetParam().environment;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TerminalColourTest,
+    ::testing::Values(ColourSetting{"TrueColour", "COLORTERM=truecolor TERM=xterm-256color",
+                                    "[48;2;0;57;0m", "[48;5;"},
+                      ColourSetting{"TwentyFourBit", "COLORTERM=24bit TERM=xterm", "[48;2;0;57;0m",
+                                    "[48;5;"},
+                      ColourSetting{"Xterm256", "TERM=xterm-256color", "[48;5;22m", "[48;2;"},
+                      ColourSetting{"LinuxConsole", "TERM=linux", "[42m", "8;"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalTest, AQuitSignalEndsTheRunAndStillRestoresTheTerminal) {
   const std::string command = "cd '" + folder_.string() +

@@ -1,6 +1,7 @@
 #include "host/terminal/terminal_session.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "host/live/live_run.h"
@@ -30,7 +31,9 @@ int RunTerminal(const RunPlan& plan) {
   int status = kExitOk;
   {
     RawTerminal terminal;
-    TerminalScreen screen;
+    const char* colorterm = std::getenv("COLORTERM");
+    const char* term = std::getenv("TERM");
+    TerminalScreen screen(TerminalColoursOf(colorterm ? colorterm : "", term ? term : ""));
     std::atomic<bool> done = false;
     std::thread pc_thread([&] {
       status = session.Run();
