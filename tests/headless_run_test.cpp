@@ -165,6 +165,22 @@ TEST_F(HeadlessRun, BadCommandLinesGetOneLineAndStatusTwoBeforeAnythingRuns) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "frames"));
 }
 
+// A recording streamed to standard output only where a program or a file takes it: on a
+// terminal (script(1) gives the run one) it is refused before anything runs.
+TEST_F(HeadlessRun, StandardOutputOnATerminalTakesNoRecording) {
+  const std::string on_terminal = testing_support::CommandOutput(
+      "cd '" + folder_.string() +
+      "' && script -qec '" FMNOISE_BINARY
+      " --headless --audio - --trace t.trace' /dev/null; echo status $?");
+  EXPECT_EQ(on_terminal,
+            "fmnoise: --audio -: standard output is a terminal; send it to a program (| ffplay -) "
+            "or a file\r\nstatus 2\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "t.trace"));
+  const std::string piped = testing_support::CommandOutput(
+      "script -qec '" FMNOISE_BINARY " --headless --seconds 1 --audio - | wc -c' /dev/null");
+  EXPECT_GT(std::stoul(piped), 90'000u);  // a second of 16-bit sound at 48 kHz, and its header
+}
+
 TEST_F(HeadlessRun, KeyScriptFromAFile) {
   const auto keys = folder_ / "run.keys";
   std::ofstream(keys) << "p2:K\np3:X\n";

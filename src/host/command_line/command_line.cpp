@@ -48,6 +48,7 @@ struct Options {
   bool inspector = false;
   bool quiet = false;
   std::map<std::string_view, std::vector<std::string>> values;  // option -> values given
+  std::vector<std::string_view> single;                         // the options of one value
 
   std::optional<std::string> Value(std::string_view option) const {
     const std::vector<std::string>& given = values.at(option);
@@ -182,6 +183,11 @@ OutputRequest ParseOutput(const OutputType& type, const std::string& text) {
       throw Refusal{fmt::format("{} -: only {} write to standard output", type.option,
                                 ListNames(streaming, "and"))};
     }
+    if (StandardOutputIsTerminal()) {
+      throw Refusal{fmt::format(
+          "{} -: standard output is a terminal; send it to a program (| ffplay -) or a file",
+          type.option)};
+    }
     return request;
   }
   if (type.target == OutputType::Target::Folder) {
@@ -282,8 +288,7 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
     const std::filesystem::path parent =
         files[i].path.parent_path().empty() ? "." : files[i].path.parent_path();
     for (const NamedPath& folder : folders) {
-      if (IsFrameName(files[i].path.filename().string()) &&
-          SameFile(parent, folder.path)) {
+      if (IsFrameName(files[i].path.filename().string()) && SameFile(parent, folder.path)) {
         throw Refusal{fmt::format("{}{}: a file that {}{} writes", files[i].option,
                                   Quoted(files[i].path.string()), folder.option,
                                   Quoted(folder.path.string()))};
@@ -330,6 +335,11 @@ const FrontEnd& ChooseFrontEnd(const Options& options, const RunPlan& plan) {
 }
 
 RunPlan PlanOf(const Options& options) {
+  for (const std::string_view option : options.single) {
+    if (const std::size_t times = options.values.at(option).size(); times > 1) {
+      throw Refusal{fmt::format("{}: given {} times; it takes one value", option, times)};
+    }
+  }
   for (const auto& [option, given] : options.values) {
     for (const std::string& value : given) {
       if (value.empty()) {
@@ -489,13 +499,14 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   app.add_flag("--quiet", options.quiet,
                "No progress line on standard error while a headless run renders")
       ->group(kShown);
-  // An option with one value; a second of it is refused.
+  // An option with one value; a second of it is refused (by PlanOf, in our words).
   const auto value = [&](std::string_view option, std::string_view placeholder,
                          const std::string& description, std::string_view section) {
+    options.single.push_back(option);
     return app.add_option(std::string(option), options.values[option], description)
         ->type_name(std::string(placeholder))
         ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->group(std::string(section));
   };
   value("--seconds", "SECONDS", "Press Esc at this virtual time (seconds)", kTiming);
