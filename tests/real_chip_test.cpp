@@ -75,9 +75,9 @@ TEST_F(RealChip, EveryWriteArrivesInOrderNearItsTimeBetweenSilencings) {
   ExpectSilenced(std::span(arrived).subspan(first + sent.size()), "after the run");
 
   // How late each write arrived against its virtual time, from the earliest: within a third of
-  // a frame nearly always, even in a sanitizer build on a busy machine. At half speed the line has room to catch up at once after the
-  // host keeps the sender waiting; sent a frame at a time, or as fast as the line goes, many
-  // writes would come up to a frame or more early.
+  // a frame nearly always, even in a sanitizer build on a busy machine. At half speed the line has
+  // room to catch up at once after the host keeps the sender waiting; sent a frame at a time, or as
+  // fast as the line goes, many writes would come up to a frame or more early.
   std::vector<double> late_ms;
   for (std::size_t i = 0; i < sent.size(); ++i) {
     late_ms.push_back(
@@ -166,6 +166,28 @@ TEST_F(RealChip, ALineThatCannotBeOpenedOrSetUpIsOneLineAndStatusOne) {
     EXPECT_EQ(result.err, "fmnoise: " + line + "\n");
     EXPECT_TRUE(std::filesystem::is_empty(folder_)) << device;
   }
+}
+
+// A user outside the group that may use the line (dialout on Debian) is told which group to
+// join: a device file of root's, for that group, opened as the user nobody.
+TEST_F(RealChip, ALineThatTheUserMayNotOpenNamesTheGroupThatMay) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0 ||
+      std::system("getent group dialout >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root, setpriv and the group dialout";
+  }
+  const std::string device = In("ttyACM0");
+  std::ofstream(device).close();
+  ASSERT_EQ(
+      std::system(("chown root:dialout '" + device + "' && chmod 0660 '" + device + "'").c_str()),
+      0);
+  std::filesystem::permissions(folder_, std::filesystem::perms::all);  // nobody reaches the file
+  const std::string said = testing_support::CommandOutput(
+      "setpriv --reuid=nobody --regid=nogroup --clear-groups " FMNOISE_BINARY
+      " --headless --opl serial:'" +
+      device + "' 2>&1; echo status $?");
+  EXPECT_EQ(said, "fmnoise: cannot open " + device +
+                      ": Permission denied (the device belongs to the group dialout: join it with "
+                      "sudo usermod -aG dialout $USER, then log in again)\nstatus 1\n");
 }
 
 }  // namespace
