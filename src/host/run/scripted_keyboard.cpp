@@ -37,8 +37,11 @@ void ScriptedKeyboard::DeliverKeys(machine::Keyboard& keyboard, const machine::K
     }
   }
   stop_.Press(keyboard, look);
-  if (look.read == machine::KeyRead::Wait && keyboard.empty() && next_timed_ == timed_.size()) {
-    keyboard.Type(*machine::KeyForName("Enter"));
+  if (look.read == machine::KeyRead::Wait) {
+    answered_last_wait_ = keyboard.empty() && next_timed_ == timed_.size();
+    if (answered_last_wait_) {
+      keyboard.Type(*machine::KeyForName("Enter"));
+    }
   }
 }
 

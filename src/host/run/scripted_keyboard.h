@@ -32,6 +32,8 @@ class ScriptedKeyboard final : public machine::KeySource {
 
   void DeliverKeys(machine::Keyboard& keyboard, const machine::KeyLook& look) override;
   std::uint64_t IdleUntil(std::uint64_t now_ns) override;
+  // Whether the last key wait was answered by the Enter typed for a script with no key left.
+  bool answered_last_wait() const { return answered_last_wait_; }
 
  private:
   std::vector<ScriptedKey> timed_;    // by time, stable
@@ -39,6 +41,7 @@ class ScriptedKeyboard final : public machine::KeySource {
   std::size_t next_timed_ = 0;
   std::size_t next_by_pass_ = 0;
   StopKey stop_;
+  bool answered_last_wait_ = false;
 };
 
 }  // namespace host
