@@ -126,11 +126,25 @@ void TerminalScreen::Resize(int columns, int rows) {
   shown_.clear();
 }
 
+void TerminalScreen::SetStatus(std::string line) {
+  status_ = std::move(line);
+  shown_.clear();
+}
+
 std::vector<TerminalScreen::Cell> TerminalScreen::Compose(const LiveFrame& frame) const {
   std::vector<Cell> cells(static_cast<std::size_t>(columns_) * rows_);
+  const int picture_rows = status_.empty() || rows_ < 2 ? rows_ : rows_ - 1;
+  if (!status_.empty()) {
+    constexpr machine::Rgb kStatusText = {170, 170, 170};  // the text modes' light grey
+    for (int column = 0; column < columns_ && column < static_cast<int>(status_.size()); ++column) {
+      const char c = status_[column];
+      cells[static_cast<std::size_t>(rows_ - 1) * columns_ + column] = {
+          c >= 0x20 && c < 0x7F ? static_cast<char32_t>(c) : U'?', kStatusText, {}};
+    }
+  }
   if (frame.screen.mode == machine::kModeVga320x200) {
     // A half-block cell is about square, so the picture takes 8 columns for every 3 rows.
-    int height = rows_;
+    int height = picture_rows;
     int width = height * 8 / 3;
     if (width > columns_) {
       width = columns_;
@@ -169,7 +183,7 @@ std::vector<TerminalScreen::Cell> TerminalScreen::Compose(const LiveFrame& frame
       }
     }
   } else if (machine::IsTextMode(frame.screen.mode)) {
-    for (int row = 0; row < std::min(rows_, machine::kTextRows); ++row) {
+    for (int row = 0; row < std::min(picture_rows, machine::kTextRows); ++row) {
       for (int column = 0; column < std::min(columns_, machine::kTextColumns); ++column) {
         const machine::TextCell& cell = frame.screen.text[row * machine::kTextColumns + column];
         const char32_t glyph = cell.character >= 0x20 && cell.character < 0x7F

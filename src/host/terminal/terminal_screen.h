@@ -34,6 +34,8 @@ class TerminalScreen {
   explicit TerminalScreen(TerminalColours colours) : colours_(colours) {}
   // A terminal of columns x rows; everything is drawn anew.
   void Resize(int columns, int rows);
+  // A line on the bottom row, below the picture (none when empty).
+  void SetStatus(std::string line);
   // The bytes that bring the terminal from what it shows to `frame`.
   std::string Draw(const LiveFrame& frame);
 
@@ -47,6 +49,7 @@ class TerminalScreen {
   std::vector<Cell> Compose(const LiveFrame& frame) const;
 
   TerminalColours colours_;
+  std::string status_;
   int columns_ = 80;
   int rows_ = 24;
   std::vector<Cell> shown_;  // empty: nothing known, draw everything

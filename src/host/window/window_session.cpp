@@ -210,6 +210,9 @@ int RunWindow(const RunPlan& plan) {
   // The handlers stand before the first output is made and until the last is finished.
   PowerSwitchOnSignals signals;
   LiveRun live(plan);
+  if (!live.no_sound.empty()) {
+    Say(live.no_sound);
+  }
   Session& session = live.session;
   LiveLink& link = live.link;
   HotkeyRecordings hotkey_recordings(session, NextFreeName);
