@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <regex>
 
 #include "png_reader.h"
 #include "run_binary.h"
@@ -160,31 +159,44 @@ const std::vector<std::pair<std::string, std::string>>& MakeExamples() {
   return examples;
 }
 
+bool IsCommand(std::string_view line) {
+  return line == "fmnoise" || line.starts_with("fmnoise ") || line.starts_with("make ") ||
+         line.starts_with("cmake ") || line.starts_with("scripts/");
+}
+
 // The commands of the README's code blocks and of the manual page's EXAMPLES.
 std::vector<std::string> DocumentedCommands() {
   std::vector<std::string> commands;
-  const std::regex command_start(R"(^(fmnoise|make|cmake|scripts/)\b)");
+  std::string readme;  // the prose, without the code blocks
   bool in_block = false;
-  std::istringstream readme(ReadFile(kSource / "README.md"));
-  for (std::string line; std::getline(readme, line);) {
+  std::istringstream lines(ReadFile(kSource / "README.md"));
+  for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("```")) {
       in_block = !in_block;
       continue;
     }
+    if (!in_block) {
+      readme += line + "\n";
+    }
     line = line.substr(0, line.find("  #"));  // a comment beside the command
     line.erase(line.find_last_not_of(' ') + 1);
-    if (in_block && std::regex_search(line, command_start)) {
+    if (in_block && IsCommand(line)) {
       commands.push_back(line);
     }
   }
-  // Inline commands: `fmnoise ...` and `scripts/install-deps --list`.
-  const std::string text = ReadFile(kSource / "README.md");
-  const std::regex inline_command("`((fmnoise|scripts/install-deps) [^`]*)`");
-  for (std::sregex_iterator it(text.begin(), text.end(), inline_command), end; it != end; ++it) {
-    const std::string command = (*it)[1];
-    if (command.find("GROUP") == std::string::npos) {
-      commands.push_back(command);
+  // Inline commands, `fmnoise ...` and `scripts/install-deps ...`, but for the forms with a
+  // placeholder for the groups.
+  for (std::size_t open = readme.find('`'); open != std::string::npos;) {
+    const std::size_t close = readme.find('`', open + 1);
+    if (close == std::string::npos) {
+      break;
     }
+    const std::string text = readme.substr(open + 1, close - open - 1);
+    if ((text.starts_with("fmnoise ") || text.starts_with("scripts/install-deps ")) &&
+        text.find("GROUP") == std::string::npos) {
+      commands.push_back(text);
+    }
+    open = readme.find('`', close + 1);
   }
   std::istringstream manual(ReadFile(kSource / "share/fmnoise.1"));
   bool in_examples = false;
@@ -192,7 +204,14 @@ std::vector<std::string> DocumentedCommands() {
     if (line.starts_with(".SH")) {
       in_examples = line == ".SH EXAMPLES";
     } else if (in_examples && line.starts_with(".B ")) {
-      commands.push_back(std::regex_replace(line.substr(3), std::regex(R"(\\-)"), "-"));
+      std::string command;  // roff's \- is a minus
+      for (std::size_t i = 3; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '-') {
+          continue;
+        }
+        command += line[i];
+      }
+      commands.push_back(command);
     }
   }
   return commands;
