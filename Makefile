@@ -16,7 +16,7 @@ ARGS       ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps test-deps build build-asan build-release web web-serve web-test-deps run check test \
+.PHONY: deps test-deps configure build build-asan build-release web web-serve web-test-deps run check test \
         deb install soak fuzz clean
 
 # Quiet builds: CMake's makefiles call make again, and the directory lines say nothing here.
@@ -65,11 +65,15 @@ web-test-deps: tests/web/node_modules/.package-lock.json
 tests/web/node_modules/.package-lock.json: tests/web/package-lock.json | web
 	@cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
 
-# Only the program: a first build configures without the tests (whose packages it has not
-# installed); a build that has them keeps them.
-run: deps
+# The build of make run and make install, with the running packages alone: a first one
+# configures without the tests (whose packages it has not installed); one that has them keeps
+# them.
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFMNOISE_WERROR=ON \
 	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DFMNOISE_TESTS=OFF) >/dev/null
+
+# Only the program.
+run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target fmnoise
 	$(BUILD)/src/fmnoise $(ARGS)
 
@@ -90,7 +94,8 @@ deb: build-release
 
 # make install: the binary, its manual page, desktop entry, icons and completion under PREFIX.
 PREFIX ?= /usr/local
-install: build
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # make soak: the long runs (an hour recorded, many interrupted runs), by hand.
