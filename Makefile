@@ -1,7 +1,10 @@
-# make run: install what is missing, build, and run fmnoise (pass options as ARGS="...").
-# make test: the same set-up, then the tests, once in a normal build and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the golden runs of a Release build, each
-# fuzz target for a few seconds, and the web page's tests in headless Chromium.
+# make run: install what building and running need, build the program alone, and run it (pass
+# options as ARGS="...").
+# make build: the program, its tests and benchmarks; make check runs that build's tests.
+# make test: every package group's set-up, then the tests, once in a normal build and once under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the golden runs of a Release build, the
+# Debian package, each fuzz target for a few seconds, and the web page's tests in headless
+# Chromium.
 # make web: the web page, a static site in $(WEB_BUILD)/site; make web-serve serves it here.
 # make soak and make fuzz (the fuzz targets for a minute each) are run by hand.
 BUILD      ?= build
@@ -15,67 +18,96 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 5
 
-.PHONY: deps build build-asan build-release build-fuzz web web-serve web-test-deps run test \
-        install soak fuzz clean
+.PHONY: deps test-deps configure build build-asan build-release build-fuzz web web-serve \
+        web-test-deps run check test deb install soak fuzz clean
+
+# Quiet builds: CMake's makefiles call make again, and the directory lines say nothing here.
+MAKEFLAGS += --no-print-directory
 
 # Debian's emscripten runs its JavaScript tools with Debian's node modules.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
 deps:
 	@scripts/install-deps
+test-deps:
+	@scripts/install-deps tests
 
-build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFMNOISE_WERROR=ON >/dev/null
+build: test-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFMNOISE_WERROR=ON \
+	  -DFMNOISE_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps
+build-asan: test-deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
 	  -DFMNOISE_SANITIZE=ON -DFMNOISE_WERROR=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The build a packager makes (-O3, no debug information), with warnings as errors here; its
 # golden runs show that the optimizer changes no output.
-build-release: deps
+build-release: test-deps
 	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DFMNOISE_WERROR=ON >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 # The fuzz targets (clang's libFuzzer, with AddressSanitizer), each a test that fuzzes for
 # FUZZ_SECONDS.
-build-fuzz: deps
+build-fuzz:
+	@scripts/install-deps fuzz
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
 	  -DCMAKE_CXX_FLAGS="-O1 -g" -DFMNOISE_FUZZ=ON -DFMNOISE_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # The libraries it compiles come from Debian's source packages (scripts/fetch-web-sources).
-web: deps
+web:
+	@scripts/install-deps page
 	@scripts/fetch-web-sources $(WEB_BUILD)/sources
 	@$(EMSCRIPTEN_ENV) cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node)" >/dev/null
 	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
+# HOST=0.0.0.0 serves it to the other machines of the network too.
+HOST ?= 127.0.0.1
 web-serve: web
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+	python3 -m http.server $(WEB_PORT) --bind $(HOST) --directory $(WEB_BUILD)/site
 
 # The page's test driver, at the versions package-lock.json holds (again when that changes).
 web-test-deps: tests/web/node_modules/.package-lock.json
-tests/web/node_modules/.package-lock.json: tests/web/package-lock.json | deps
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json | web
 	@cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
 
-run: build
+# The build of make run and make install, with the running packages alone: a first one
+# configures without the tests (whose packages it has not installed); one that has them keeps
+# them.
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFMNOISE_WERROR=ON \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DFMNOISE_TESTS=OFF) >/dev/null
+
+# Only the program.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target fmnoise
 	$(BUILD)/src/fmnoise $(ARGS)
+
+# The developer's loop: the normal build's tests.
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
 
 test: FUZZ_SECONDS = $(FUZZ_TEST_SECONDS)
 test: build build-asan build-release build-fuzz web web-test-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
-	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R Golden
+	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R 'Golden|Package'
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs
 
+# make deb: fmnoise_VERSION_ARCH.deb of the Release build, in $(RELEASE_BUILD).
+deb: build-release
+	@cd $(RELEASE_BUILD) && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@ls $(RELEASE_BUILD)/fmnoise_*.deb
+
 # make install: the binary, its manual page, desktop entry, icons and completion under PREFIX.
 PREFIX ?= /usr/local
-install: build
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # make soak: the long runs (an hour recorded, many interrupted runs), by hand.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -102,7 +103,29 @@ TEST(CommandLine, AMistakeSuggestsTheNearestOptionAndPointsToHelp) {
   EXPECT_EQ(ReadCommandLine({"-V"}).exit_status, 0);
 }
 
+// Every option of one value, given twice, is refused in our words, not the parser's.
+TEST(CommandLine, AnOptionOfOneValueGivenTwiceIsRefused) {
+  std::vector<std::string> options = {"--seconds", "--passes", "--keys", "--speed",
+                                      "--opl",     "--rate",   "--scale"};
+  for (const host::OutputType& type : host::OutputTypes()) {
+    if (type.target != host::OutputType::Target::FileAtMoment) {
+      options.emplace_back(type.option);
+    }
+  }
+  for (const std::string& option : options) {
+    const host::CommandLine line = ReadCommandLine({"--headless", option, "a", option, "b"});
+    EXPECT_EQ(line.exit_status, 2) << option;
+    EXPECT_EQ(line.message, option + ": given 2 times; it takes one value");
+  }
+  // Screenshots and inspections are repeatable.
+  EXPECT_FALSE(ReadCommandLine({"--headless", "--screenshot", "a.png", "--screenshot", "b.png"})
+                   .exit_status);
+}
+
 TEST(CommandLine, StandardOutputIsTakenByOneStreamingOutput) {
+  if (::isatty(STDOUT_FILENO) != 0) {
+    GTEST_SKIP() << "standard output is a terminal, where no recording streams";
+  }
   const host::CommandLine line = ReadCommandLine({"--headless", "--audio", "-"});
   ASSERT_FALSE(line.exit_status) << line.message;
   EXPECT_EQ(line.plan.outputs.at(0).path, "-");
@@ -153,6 +176,8 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
       {{"--window", "--headless"}, "--window, --terminal and --headless: choose one front end"},
       {{"--window", "--keys", "p1:K"},
        "--keys: a key script drives headless runs (add --headless)"},
+      {{"--keys", "p1:K", "--trace", "t", "--keys", "p2:K", "--keys", "p3:K"},
+       "--keys: given 3 times; it takes one value"},
   };
   for (const auto& [args, message] : cases) {
     const host::CommandLine line = ReadCommandLine(args);

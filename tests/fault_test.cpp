@@ -96,10 +96,10 @@ TEST(Faults, TenThousandKeysAMillisecondApartOverflowTheBufferAndStayDeterminist
   std::ofstream(folder / "flood.keys") << script;
   std::string traces[2];
   for (std::string& trace : traces) {
-    const auto run = testing_support::RunFmnoise(
-        {"--headless", "--seconds", "12", "--keys", "@" + (folder / "flood.keys").string(),
-         "--trace", (folder / "t.trace").string()},
-        folder);
+    const auto run = testing_support::RunFmnoise({"--headless", "--seconds", "12", "--keys",
+                                                  testing_support::KeysFrom(folder / "flood.keys"),
+                                                  "--trace", (folder / "t.trace").string()},
+                                                 folder);
     ASSERT_EQ(run.status, 0) << run.err;
     trace = ReadFile(folder / "t.trace");
   }

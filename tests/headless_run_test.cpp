@@ -137,7 +137,7 @@ TEST_F(HeadlessRun, BadCommandLinesGetOneLineAndStatusTwoBeforeAnythingRuns) {
       {"--passes", "1.5"},
       {"--keys", "p1:K,p2:Nope", "--trace", trace},
       {"--keys", "p1"},
-      {"--keys", "@" + (folder_ / "missing.keys").string()},
+      {"--keys", testing_support::KeysFrom(folder_ / "missing.keys")},
       {"--trace", (folder_ / "no-such-folder" / "t.trace").string()},
       {"--trace"},
       {"--opl", "ymf262"},
@@ -167,12 +167,29 @@ TEST_F(HeadlessRun, BadCommandLinesGetOneLineAndStatusTwoBeforeAnythingRuns) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "frames"));
 }
 
+// A recording streamed to standard output only where a program or a file takes it: on a
+// terminal (script(1) gives the run one) it is refused before anything runs.
+TEST_F(HeadlessRun, StandardOutputOnATerminalTakesNoRecording) {
+  const std::string on_terminal = testing_support::CommandOutput(
+      "cd '" + folder_.string() +
+      "' && script -qec '" FMNOISE_BINARY
+      " --headless --audio - --trace t.trace' /dev/null; echo status $?");
+  EXPECT_EQ(on_terminal,
+            "fmnoise: --audio -: standard output is a terminal; send it to a program (| ffplay -) "
+            "or a file\r\nstatus 2\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "t.trace"));
+  const std::string piped = testing_support::CommandOutput(
+      "script -qec '" FMNOISE_BINARY " --headless --seconds 1 --audio - | wc -c' /dev/null");
+  EXPECT_GT(std::stoul(piped), 90'000u);  // a second of 16-bit sound at 48 kHz, and its header
+}
+
 TEST_F(HeadlessRun, KeyScriptFromAFile) {
   const auto keys = folder_ / "run.keys";
   std::ofstream(keys) << "p2:K\np3:X\n";
   const auto trace_path = folder_ / "t.trace";
   ASSERT_EQ(
-      RunFmnoise({"--headless", "--keys", "@" + keys.string(), "--trace", trace_path}, folder_)
+      RunFmnoise({"--headless", "--keys", testing_support::KeysFrom(keys), "--trace", trace_path},
+                 folder_)
           .status,
       0);
   const Lines events = Texts(ParseTrace(ReadFile(trace_path)));
@@ -196,10 +213,11 @@ TEST_F(HeadlessRun, RecordedKeysReplayTheRunExactly) {
       0);
   EXPECT_EQ(ReadFile(keys),
             "p5:K\np9:x\np10:Up\np391:P\np700:Ctrl-C\np701:Space\np927:X\n2.500000000s:,\n");
-  ASSERT_EQ(
-      RunFmnoise({"--headless", "--keys", "@" + keys.string(), "--trace", replay.string()}, folder_)
-          .status,
-      0);
+  ASSERT_EQ(RunFmnoise({"--headless", "--keys", testing_support::KeysFrom(keys), "--trace",
+                        replay.string()},
+                       folder_)
+                .status,
+            0);
   EXPECT_TRUE(ReadFile(live) == ReadFile(replay));
 }
 

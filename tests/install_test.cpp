@@ -17,7 +17,7 @@ TEST(Install, TheTreeHoldsTheBinaryManualDesktopEntryIconsAndCompletion) {
                                               prefix.string() + "' 2>&1; echo status $?");
   ASSERT_TRUE(installed.ends_with("status 0\n")) << installed;
   for (const char* file :
-       {"bin/fmnoise", "share/man/man1/fmnoise.1", "share/applications/fmnoise.desktop",
+       {"bin/fmnoise", "share/man/man1/fmnoise.1.gz", "share/applications/fmnoise.desktop",
         "share/bash-completion/completions/fmnoise", "share/icons/hicolor/16x16/apps/fmnoise.png",
         "share/icons/hicolor/256x256/apps/fmnoise.png"}) {
     EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file;
@@ -26,7 +26,7 @@ TEST(Install, TheTreeHoldsTheBinaryManualDesktopEntryIconsAndCompletion) {
                           (prefix / "share/applications/fmnoise.desktop").string() + "' 2>&1"),
             "");
   const std::string manual = CommandOutput(
-      "MANWIDTH=100 man -l '" + (prefix / "share/man/man1/fmnoise.1").string() + "' 2>&1");
+      "MANWIDTH=100 man -l '" + (prefix / "share/man/man1/fmnoise.1.gz").string() + "' 2>&1");
   const std::string completion = ReadFile(prefix / "share/bash-completion/completions/fmnoise");
   std::vector<std::string> options = {"--seconds", "--passes",    "--keys",  "--speed",
                                       "--opl",     "--rate",      "--scale", "--quiet",

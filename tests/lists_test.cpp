@@ -173,7 +173,8 @@ TEST(Lists, TheManualCompletionAndReadmeNameEveryOptionAndNoOther) {
     }
   }
   EXPECT_EQ(cased, with_values) << "the completion's values";
-  EXPECT_EQ(OptionsNamed(SourceFile("README.md"), {"--build", "--install", "--prefix"}), options)
+  EXPECT_EQ(OptionsNamed(SourceFile("README.md"), {"--build", "--install", "--list", "--prefix"}),
+            options)
       << "README.md";
 }
 

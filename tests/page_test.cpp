@@ -294,7 +294,8 @@ TEST(PageLink, ItsFieldsAreTheRunsOptionsPercentDecodedAndAStrangerIsRefused) {
   for (const auto& [fragment, line] : std::vector<std::pair<std::string, std::string>>{
            {"speed=fast", "--speed fast: not a speed from 0.001 to 1000"},
            {"speed=", "--speed '': an empty value"},
-           {"core=ymf262", "--opl ymf262: not an emulator core (nuked, mame, woody) or serial:DEVICE"},
+           {"core=ymf262",
+            "--opl ymf262: not an emulator core (nuked, mame, woody) or serial:DEVICE"},
            {"seconds=3", "'seconds' is not a field of a link (core, speed, keys)"},
        }) {
     SCOPED_TRACE(fragment);

@@ -161,4 +161,26 @@ TEST_F(RealChip, ALineThatCannotBeOpenedOrSetUpIsOneLineAndStatusOne) {
   }
 }
 
+// A user outside the group that may use the line (dialout on Debian) is told which group to
+// join: a device file of root's, for that group, opened as the user nobody.
+TEST_F(RealChip, ALineThatTheUserMayNotOpenNamesTheGroupThatMay) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0 ||
+      std::system("getent group dialout >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root, setpriv and the group dialout";
+  }
+  const std::string device = In("ttyACM0");
+  std::ofstream(device).close();
+  ASSERT_EQ(
+      std::system(("chown root:dialout '" + device + "' && chmod 0660 '" + device + "'").c_str()),
+      0);
+  std::filesystem::permissions(folder_, std::filesystem::perms::all);  // nobody reaches the file
+  const std::string said = testing_support::CommandOutput(
+      "setpriv --reuid=nobody --regid=nogroup --clear-groups " FMNOISE_BINARY
+      " --headless --opl serial:'" +
+      device + "' 2>&1; echo status $?");
+  EXPECT_EQ(said, "fmnoise: cannot open " + device +
+                      ": Permission denied (the device belongs to the group dialout: join it with "
+                      "sudo usermod -aG dialout $USER, then log in again)\nstatus 1\n");
+}
+
 }  // namespace

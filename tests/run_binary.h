@@ -23,6 +23,12 @@ struct RunResult {
   std::string err;
 };
 
+// The --keys value that reads a key script file. (Built from the path's own string: GCC 12's
+// -O3 reports a false overlap for "@" + a temporary string, GCC bug 105329.)
+inline std::string KeysFrom(const std::filesystem::path& file) {
+  return "@" + file.native();
+}
+
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream contents;

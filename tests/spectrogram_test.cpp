@@ -132,11 +132,11 @@ TEST(Spectrogram, TheRunsImpactsStandOutWhereTheyHappened) {
         impacts.push_back(static_cast<double>(e.time_ns) / 1e9);
       }
       keyed = now;
-    } else if (e.text.starts_with("key ") || e.text.starts_with("keywait ")) {
+    } else if (e.text.starts_with("key ")) {  // the final wait's Enter is the run's own
       keys.push_back(static_cast<double>(e.time_ns) / 1e9);
     }
   }
-  ASSERT_GE(keys.size(), 3u);  // K, K, Esc (and the key that ends the final wait)
+  ASSERT_EQ(keys.size(), 3u);  // K, K, Esc
   // The time axis, from the first and the last key's marks.
   const std::vector<int> key_marks = ColumnsWith(*picture, SpectrogramLayout::kTop - 6, kKeyColour);
   ASSERT_EQ(key_marks.size(), keys.size());
@@ -160,6 +160,27 @@ TEST(Spectrogram, TheRunsImpactsStandOutWhereTheyHappened) {
     const double before = MeanLightness(*picture, x - span, x - 4);
     const double after = MeanLightness(*picture, x + 4, x + span);
     EXPECT_GT(after, before * 1.05) << "the impact at " << *impact << " s";
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// Only keys that were typed or scripted are marked: the Enter with which a headless run answers
+// its final wait when the script has no key left is neither; a scripted key that answers it is.
+TEST(Spectrogram, MarksTheKeysOfTheScriptNotTheRunsOwnAnswer) {
+  const auto folder = testing_support::TestFolder("spectrogram-keys");
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"1s:K", 2},           // K, and the Esc of --seconds
+      {"1s:K,3s:Enter", 3},  // and the Enter that the script types into the final wait
+  };
+  for (const auto& [keys, marks] : cases) {
+    const auto png = folder / "run.png";
+    const auto run = testing_support::RunFmnoise(
+        {"--headless", "--seconds", "2", "--keys", keys, "--spectrogram", png.string()}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto picture = testing_support::ReadPng(png);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(ColumnsWith(*picture, SpectrogramLayout::kTop - 6, kKeyColour).size(), marks) << keys;
+    std::filesystem::remove(png);
   }
   std::filesystem::remove_all(folder);
 }

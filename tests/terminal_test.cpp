@@ -46,10 +46,11 @@ class TerminalTest : public ::testing::Test {
 };
 
 TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
-  const std::string command = "cd '" + folder_.string() +
-                              "' && env -u DISPLAY SDL_AUDIODRIVER=dummy " FMNOISE_BINARY
-                              " --terminal --trace run.trace 2> stderr.txt;"
-                              " echo status \\$? > status.txt; stty -a > stty.txt; sleep 60";
+  const std::string command =
+      "cd '" + folder_.string() +
+      "' && env -u DISPLAY SDL_AUDIODRIVER=dummy COLORTERM=truecolor " FMNOISE_BINARY
+      " --terminal --trace run.trace 2> stderr.txt;"
+      " echo status \\$? > status.txt; stty -a > stty.txt; sleep 60";
   Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
   // The lit ground of the first flash, (0,113,0) as the lower half of its cells, and the
   // object's red stripes somewhere above it.
@@ -153,6 +154,72 @@ TEST_F(TerminalTest, TheBiosChordsReachTheProgramWithTheBiosCodes) {
 }  // namespace
 
 namespace {
+
+// The colours the terminal says it has: the ground, (0,57,0) between the flashes and (0,113,0)
+// in the first, in 24-bit colour, as xterm's nearest (cube entry 22, 0/95/0), or as the
+// nearest of the 16 (the flash's green, 42; the dark ground is nearest to black).
+struct ColourSetting {
+  const char* name;
+  const char* environment;
+  const char* ground;
+  const char* never;  // a kind of sequence that this setting must not send
+};
+
+void PrintTo(const ColourSetting& setting, std::ostream* out) {
+  *out << setting.environment;
+}
+
+class TerminalColourTest : public TerminalTest,
+                           public ::testing::WithParamInterface<ColourSetting> {};
+
+TEST_P(TerminalColourTest, DrawsInTheColoursTheTerminalHas) {
+  const std::string command = "cd '" + folder_.string() +
+                              "' && env -u DISPLAY -u COLORTERM SDL_AUDIODRIVER=dummy " +
+                              GetParam().environment + " " FMNOISE_BINARY " --terminal; sleep 60";
+  Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
+  const std::string scene = WaitFor(GetParam().ground, true);
+  EXPECT_NE(scene.find(GetParam().ground), std::string::npos) << GetParam().environment;
+  EXPECT_EQ(scene.find(GetParam().never), std::string::npos) << GetParam().environment;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TerminalColourTest,
+    ::testing::Values(ColourSetting{"TrueColour", "COLORTERM=truecolor TERM=xterm-256color",
+                                    "[48;2;0;57;0m", "[48;5;"},
+                      ColourSetting{"TwentyFourBit", "COLORTERM=24bit TERM=xterm", "[48;2;0;57;0m",
+                                    "[48;5;"},
+                      ColourSetting{"Xterm256", "TERM=xterm-256color", "[48;5;22m", "[48;2;"},
+                      ColourSetting{"LinuxConsole", "TERM=linux", "[42m", "8;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a sound device the run says so where its user looks: on the bottom row below the
+// picture while it runs, and once more after the terminal is restored.
+TEST_F(TerminalTest, TheNoSoundLineShowsBelowThePictureAndAgainAfterTheEnd) {
+  const std::string command = "cd '" + folder_.string() +
+                              "' && env -u DISPLAY SDL_AUDIODRIVER=nonesuch " FMNOISE_BINARY
+                              " --terminal 2> stderr.txt; echo status \\$? > status.txt; sleep 60";
+  Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
+  const std::string line =
+      "no audio device (Audio target 'nonesuch' not available): running silent";
+  WaitFor("\u2580");
+  std::istringstream rows(WaitFor(line));
+  std::vector<std::string> lines;
+  for (std::string row; std::getline(rows, row);) {
+    lines.push_back(row);
+  }
+  ASSERT_EQ(lines.size(), 40u);
+  EXPECT_TRUE(lines.back().starts_with(line)) << lines.back();
+  EXPECT_NE(lines[38].find("\u2580"), std::string::npos);  // the picture ends just above it
+  Tmux("send-keys -t run X");
+  WaitFor("ZORVAK - Simple FM Noise");
+  Tmux("send-keys -t run q");
+  for (int i = 0; i < 300 && !std::filesystem::exists(folder_ / "status.txt"); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(testing_support::ReadFile(folder_ / "stderr.txt"), "fmnoise: " + line + "\n");
+  EXPECT_EQ(testing_support::ReadFile(folder_ / "status.txt"), "status 0\n");
+}
 
 TEST_F(TerminalTest, AQuitSignalEndsTheRunAndStillRestoresTheTerminal) {
   const std::string command = "cd '" + folder_.string() +

@@ -27,7 +27,7 @@ void SDLCALL TakeBlock(void* device, Uint8* stream, int bytes) {
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> AudioDevice::Open(std::uint32_t rate) {
+std::variant<std::unique_ptr<AudioDevice>, std::string> AudioDevice::Open(std::uint32_t rate) {
   std::unique_ptr<AudioDevice> device(new AudioDevice());
   // SDL tries the sound servers and ALSA in turn, and ALSA says on standard error what it
   // could not find; fmnoise says once whether there is sound.
@@ -48,8 +48,7 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::uint32_t rate) {
     }
   });
   if (!started || device->id_ == 0) {
-    Say(fmt::format("no audio device ({}): running silent", SDL_GetError()));
-    return nullptr;
+    return fmt::format("no audio device ({}): running silent", SDL_GetError());
   }
   return device;
 }

@@ -11,13 +11,16 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <variant>
 
 namespace host {
 
 class AudioDevice {
  public:
-  // The default device, or nothing (with one warning line) when there is none.
-  static std::unique_ptr<AudioDevice> Open(std::uint32_t rate);
+  // The default device, or the line that says why there is none, for the front end to show
+  // where its user sees it.
+  static std::variant<std::unique_ptr<AudioDevice>, std::string> Open(std::uint32_t rate);
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;

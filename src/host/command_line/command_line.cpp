@@ -11,6 +11,7 @@
 #include "host/interactive/hotkeys.h"
 #include "host/plan/run_options.h"
 #include "host/platform/messages.h"
+#include "host/platform/standard_output.h"
 #include "host/run/exit_status.h"
 #include "host/run/version.h"
 #include "machine/bios_keys.h"
@@ -65,6 +66,13 @@ const FrontEnd& ChooseFrontEnd(const Options& options, const RunPlan& plan) {
 
 // Every option given, in the table's order, through the run plan's builder.
 RunPlan PlanOf(const Options& options) {
+  for (const RunOption& option : RunOptions()) {
+    const std::size_t times =
+        option.shape == RunOption::Shape::Flag ? 0 : options.values.at(option.name).size();
+    if (option.shape == RunOption::Shape::Value && times > 1) {
+      throw PlanRefusal(fmt::format("{}: given {} times; it takes one value", option.name, times));
+    }
+  }
   PlanBuilder builder;
   for (const RunOption& option : RunOptions()) {
     if (option.shape == RunOption::Shape::Flag) {
@@ -77,7 +85,16 @@ RunPlan PlanOf(const Options& options) {
       builder.Take(option.name, value);
     }
   }
-  return builder.Finish();
+  RunPlan plan = builder.Finish();
+  // A recording's bytes would only garble the terminal that this command line was typed at.
+  for (const OutputRequest& output : plan.outputs) {
+    if (output.path == kStandardOutputName && StandardOutputIsTerminal()) {
+      throw PlanRefusal(fmt::format(
+          "{} -: standard output is a terminal; send it to a program (| ffplay -) or a file",
+          output.type->option));
+    }
+  }
+  return plan;
 }
 
 // The text in lines of at most kHelpWidth characters, broken at spaces.
@@ -238,8 +255,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
       added = app.add_option(std::string(option.name), options.values[option.name], option.help)
                   ->type_name(std::string(option.placeholder));
       if (option.shape == RunOption::Shape::Value) {
-        // One value; a second of it is refused.
-        added->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+        // One value; a second of it is refused, in our words, by PlanOf.
+        added->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
       }
     }
     added->group(std::string(option.section));

@@ -40,6 +40,7 @@ int RunHeadless(const RunPlan& plan) {
                           : progress ? static_cast<machine::Pacer*>(&*progress)
                                      : nullptr;
   Session session(plan, typist, pacer, OpenFileSink);
+  session.AnswersWaits([&typist] { return typist.answered_last_wait(); });
   if (chip) {
     chip->Play(session, wall);
   }

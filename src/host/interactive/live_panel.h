@@ -12,8 +12,8 @@
 
 #include "host/inspector/chip_model.h"
 #include "host/inspector/panel.h"
-#include "host/sound/audio_stream.h"
 #include "host/run/session.h"
+#include "host/sound/audio_stream.h"
 #include "machine/frame.h"
 
 namespace host {

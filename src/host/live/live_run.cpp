@@ -3,10 +3,22 @@
 #include "host/platform/file_sink.h"
 
 namespace host {
+namespace {
+
+std::unique_ptr<AudioDevice> OpenDevice(std::uint32_t rate, std::string& no_sound) {
+  auto opened = AudioDevice::Open(rate);
+  if (auto* why = std::get_if<std::string>(&opened)) {
+    no_sound = std::move(*why);
+    return nullptr;
+  }
+  return std::move(std::get<std::unique_ptr<AudioDevice>>(opened));
+}
+
+}  // namespace
 
 LiveRun::LiveRun(const RunPlan& plan)
     : chip(plan.real_chip ? std::make_unique<RealChip>(*plan.real_chip) : nullptr),
-      device(plan.mute || chip ? nullptr : AudioDevice::Open(plan.rate)),
+      device(plan.mute || chip ? nullptr : OpenDevice(plan.rate, no_sound)),
       keyboard(plan.stops),
       link(device.get()),
       session(plan, keyboard, &link, OpenFileSink) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "host/audio_device/audio_device.h"
 #include "host/live/live_link.h"
@@ -25,6 +26,7 @@ struct LiveRun {
   int Finish(int status);
 
   std::unique_ptr<RealChip> chip;       // first: nothing else is made for a chip that fails
+  std::string no_sound;                 // why a run that wanted sound has none, or empty
   std::unique_ptr<AudioDevice> device;  // none when muted, when a real chip sounds, or none here
   LiveKeyboard keyboard;
   LiveLink link;

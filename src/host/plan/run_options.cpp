@@ -281,7 +281,8 @@ std::vector<RunOption> MakeRunOptions() {
                      "Picture files show the FM chip's inspector panel beside the screen",
                      TakeInspector});
   options.push_back({"--scale", Shape::Value, "N", "Pictures",
-                     fmt::format("Picture files on a canvas of N x 320x240 (default {}: 1280x960)",
+                     fmt::format("The window (default 3: 960x720) and picture files (default "
+                                 "{}: 1280x960) at N x 320x240",
                                  kDefaultFileScale),
                      TakeScale});
   return options;

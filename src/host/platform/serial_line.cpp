@@ -1,8 +1,10 @@
 #include "host/platform/serial_line.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +25,24 @@ std::string Reason() {
   return std::strerror(errno);
 }
 
+// Why a device could not be opened; where permission was denied and the device's group may
+// use it (dialout, for the serial lines of Debian and its kin), which group to join.
+std::string OpenFailure(const std::filesystem::path& device) {
+  const int error = errno;
+  std::string reason = std::strerror(error);
+  struct stat status {};
+  if (error == EACCES && ::stat(device.c_str(), &status) == 0 &&
+      (status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
+    if (const group* owner = ::getgrgid(status.st_gid)) {
+      reason += fmt::format(
+          " (the device belongs to the group {}: join it with sudo usermod -aG "
+          "{} $USER, then log in again)",
+          owner->gr_name, owner->gr_name);
+    }
+  }
+  return reason;
+}
+
 }  // namespace
 
 std::variant<std::unique_ptr<SerialLine>, std::string> SerialLine::Open(
@@ -32,7 +52,7 @@ std::variant<std::unique_ptr<SerialLine>, std::string> SerialLine::Open(
   // can hang.
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    return fmt::format("cannot open {}: {}", device.string(), Reason());
+    return fmt::format("cannot open {}: {}", device.string(), OpenFailure(device));
   }
   termios line{};
   if (::tcgetattr(fd, &line) != 0) {

@@ -21,6 +21,10 @@ bool StandardErrorIsTerminal() {
   return ::isatty(STDERR_FILENO) != 0;
 }
 
+bool StandardOutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) != 0;
+}
+
 namespace {
 
 class StandardOutputSink final : public ByteSink {

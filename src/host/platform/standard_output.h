@@ -16,6 +16,8 @@ std::optional<std::string> WriteStandardOutput(std::string_view text);
 
 // Whether standard error is a terminal, where a progress line can be redrawn in place.
 bool StandardErrorIsTerminal();
+// Whether standard output is a terminal, which a recording's bytes would only garble.
+bool StandardOutputIsTerminal();
 
 // The name that means standard output to an output that can stream there.
 inline constexpr std::string_view kStandardOutputName = "-";

@@ -166,7 +166,8 @@ const std::vector<OutputType> kOutputTypes = {
      .option = "--inspect",
      .target = Target::FileAtMoment,
      .section = "The chip inspector",
-     .records = "The FM chip's registers, voices and operators as text at FILE@WHEN, or at the end",
+     .records = "The FM chip's registers, voices and operators as text at FILE@WHEN, or at the "
+                "final key wait",
      .extensions = {".txt"},
      .extension_chooses_format = false,
      .streams = false,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ struct RecorderContext {
   bool inspector;          // the picture files show the inspector's panel beside the canvas
   const Tags& tags;        // what the files say about themselves
   std::uint64_t start_ns;  // when it begins: 0 at power-on, later for a hotkey's recording
+  // Whether the key of the key wait just read was typed by the run itself, not by a person or
+  // a key script: a headless run's Enter that answers the final wait.
+  const std::function<bool()>& wait_answered_by_run;
 };
 
 class Recorder {

@@ -12,6 +12,7 @@ SpectrogramRecorder::SpectrogramRecorder(std::filesystem::path path, const Recor
     : path_(std::move(path)),
       file_(context.open(path_)),
       spectrogram_(context.rate),
+      wait_answered_by_run_(context.wait_answered_by_run),
       voice0_keyed_(
           machine::opl2::KeyIsOn(context.pc.fm_chip().registers()[machine::opl2::kVoiceKeyBlock])) {
   context.taps.Listen(static_cast<machine::FmWriteObserver&>(*this));
@@ -48,6 +49,9 @@ void SpectrogramRecorder::KeyPolled(std::uint64_t time_ns, std::uint64_t,
 }
 
 void SpectrogramRecorder::KeyWaited(std::uint64_t time_ns, std::uint8_t character) {
+  if (wait_answered_by_run_()) {
+    return;
+  }
   const char text = static_cast<char>(character);
   MarkKey(time_ns, std::string_view(&text, 1));
 }

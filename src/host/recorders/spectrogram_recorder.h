@@ -1,7 +1,8 @@
 // --spectrogram FILE.png: the whole run's sound as a picture (inspector/run_spectrogram.h),
 // written when the run ends, with a mark at every impact and every key. An impact is what the
 // program does to restart the noise: a key-on of voice 0 that follows a key-off. A key is one
-// that a key read of the program returned.
+// that a key read of the program returned, typed by a person or a key script (not the Enter
+// with which a headless run answers its final wait).
 #pragma once
 
 #include <filesystem>
@@ -34,6 +35,7 @@ class SpectrogramRecorder final : public Recorder,
   std::filesystem::path path_;
   std::unique_ptr<ByteSink> file_;
   inspector::RunSpectrogram spectrogram_;
+  const std::function<bool()>& wait_answered_by_run_;
   bool voice0_keyed_;  // voice 0's key-on bit as last written
 };
 

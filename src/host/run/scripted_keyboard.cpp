@@ -46,8 +46,11 @@ ScriptedKeyboard::ScriptedKeyboard(const KeyScript& script, std::vector<Moment> 
 void ScriptedKeyboard::DeliverKeys(machine::Keyboard& keyboard, const machine::KeyLook& look) {
   typist_.TypeDue(keyboard, look);
   stop_.Press(keyboard, look);
-  if (look.read == machine::KeyRead::Wait && keyboard.empty() && !typist_.next_time_ns()) {
-    keyboard.Type(*machine::KeyForName("Enter"));
+  if (look.read == machine::KeyRead::Wait) {
+    answered_last_wait_ = keyboard.empty() && !typist_.next_time_ns();
+    if (answered_last_wait_) {
+      keyboard.Type(*machine::KeyForName("Enter"));
+    }
   }
 }
 

@@ -49,10 +49,13 @@ class ScriptedKeyboard final : public machine::KeySource {
 
   void DeliverKeys(machine::Keyboard& keyboard, const machine::KeyLook& look) override;
   std::uint64_t IdleUntil(std::uint64_t now_ns) override;
+  // Whether the last key wait was answered by the Enter typed for a script with no key left.
+  bool answered_last_wait() const { return answered_last_wait_; }
 
  private:
   KeyScriptTypist typist_;
   StopKey stop_;
+  bool answered_last_wait_ = false;
 };
 
 }  // namespace host

@@ -49,7 +49,7 @@ void Session::Listen(HostAudioSink& sink) {
 }
 
 RecorderContext Session::ContextFor(RunTaps& taps, std::uint64_t start_ns) {
-  return {taps, open_, *pc_, rate_, scale_, inspector_, tags_, start_ns};
+  return {taps, open_, *pc_, rate_, scale_, inspector_, tags_, start_ns, wait_answered_by_run_};
 }
 
 void Session::SwitchOff(int exit_status) {

@@ -34,6 +34,10 @@ class Session final : public RunTaps, public PowerSwitch {
   void Listen(HostAudioSink& sink) override;
   // What a recorder that starts at start_ns and listens through `taps` is made with.
   RecorderContext ContextFor(RunTaps& taps, std::uint64_t start_ns);
+  // The front end that answers key waits by itself says how the recorders can tell.
+  void AnswersWaits(std::function<bool()> answered_by_run) {
+    wait_answered_by_run_ = std::move(answered_by_run);
+  }
 
   // Safe from a signal handler or another thread: the program stops at its next machine
   // operation, and the run ends with this status.
@@ -53,6 +57,7 @@ class Session final : public RunTaps, public PowerSwitch {
   std::uint32_t rate_;
   int scale_;
   bool inspector_;
+  std::function<bool()> wait_answered_by_run_ = [] { return false; };
   std::unique_ptr<machine::EmulatedPc> pc_;
   std::unique_ptr<AudioStream> stream_;
   std::optional<Recordings> recordings_;

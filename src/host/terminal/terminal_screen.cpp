@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 namespace host {
@@ -29,7 +30,95 @@ machine::Rgb EightBit(const machine::Rgb& dac) {
   return {EightBitLevel(dac.red), EightBitLevel(dac.green), EightBitLevel(dac.blue)};
 }
 
+int SquaredDistance(const machine::Rgb& a, const machine::Rgb& b) {
+  const auto d = [](int x, int y) { return (x - y) * (x - y); };
+  return d(a.red, b.red) + d(a.green, b.green) + d(a.blue, b.blue);
+}
+
+// xterm's 256 colours past the first 16 (which each terminal sets as it likes): a cube of six
+// levels a component from 16, then 24 greys from 232.
+constexpr int kCubeStart = 16;
+constexpr std::uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+constexpr int kGreyStart = 232;
+constexpr int kGreys = 24;  // 8, 18, ... 238
+
+int Xterm256Index(const machine::Rgb& rgb) {
+  const auto level = [](std::uint8_t value) {
+    int nearest = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(kCubeLevels[i] - value) < std::abs(kCubeLevels[nearest] - value)) {
+        nearest = i;
+      }
+    }
+    return nearest;
+  };
+  const int r = level(rgb.red);
+  const int g = level(rgb.green);
+  const int b = level(rgb.blue);
+  int best = kCubeStart + 36 * r + 6 * g + b;
+  int best_distance = SquaredDistance(rgb, {kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]});
+  for (int i = 0; i < kGreys; ++i) {
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * i);
+    if (const int distance = SquaredDistance(rgb, {grey, grey, grey}); distance < best_distance) {
+      best = kGreyStart + i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+// The 16 colours in ANSI's order (black, red, green, yellow, blue, magenta, cyan, white, then
+// the bright ones), at the levels of the PC's own text palette, which the Linux console shows.
+constexpr machine::Rgb kSixteen[16] = {
+    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
+    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
+    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
+};
+
+int SixteenIndex(const machine::Rgb& rgb) {
+  int best = 0;
+  for (int i = 1; i < 16; ++i) {
+    if (SquaredDistance(rgb, kSixteen[i]) < SquaredDistance(rgb, kSixteen[best])) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+// The parameters that set a colour; `base` 30 for the foreground, 40 for the background.
+std::string ColourCode(TerminalColours colours, const machine::Rgb& rgb, int base) {
+  switch (colours) {
+    case TerminalColours::kTrueColour:
+      return fmt::format("{};2;{};{};{}", base + 8, rgb.red, rgb.green, rgb.blue);
+    case TerminalColours::kXterm256:
+      return fmt::format("{};5;{}", base + 8, Xterm256Index(rgb));
+    case TerminalColours::kSixteen: {
+      const int index = SixteenIndex(rgb);
+      return fmt::format("{}", (index < 8 ? base : base + 60) + index % 8);  // 90-97, 100-107
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+TerminalColours TerminalColoursOf(std::string_view colorterm, std::string_view term) {
+  if (colorterm == "truecolor" || colorterm == "24bit") {
+    return TerminalColours::kTrueColour;
+  }
+  if (term == "linux" || term == "ansi" || term.starts_with("vt") || term.starts_with("cons")) {
+    return TerminalColours::kSixteen;
+  }
+  return TerminalColours::kXterm256;
+}
+
+std::string ForegroundCode(TerminalColours colours, const machine::Rgb& rgb) {
+  return ColourCode(colours, rgb, 30);
+}
+
+std::string BackgroundCode(TerminalColours colours, const machine::Rgb& rgb) {
+  return ColourCode(colours, rgb, 40);
+}
 
 void TerminalScreen::Resize(int columns, int rows) {
   columns_ = std::max(columns, 1);
@@ -37,11 +126,25 @@ void TerminalScreen::Resize(int columns, int rows) {
   shown_.clear();
 }
 
+void TerminalScreen::SetStatus(std::string line) {
+  status_ = std::move(line);
+  shown_.clear();
+}
+
 std::vector<TerminalScreen::Cell> TerminalScreen::Compose(const LiveFrame& frame) const {
   std::vector<Cell> cells(static_cast<std::size_t>(columns_) * rows_);
+  const int picture_rows = status_.empty() || rows_ < 2 ? rows_ : rows_ - 1;
+  if (!status_.empty()) {
+    constexpr machine::Rgb kStatusText = {170, 170, 170};  // the text modes' light grey
+    for (int column = 0; column < columns_ && column < static_cast<int>(status_.size()); ++column) {
+      const char c = status_[column];
+      cells[static_cast<std::size_t>(rows_ - 1) * columns_ + column] = {
+          c >= 0x20 && c < 0x7F ? static_cast<char32_t>(c) : U'?', kStatusText, {}};
+    }
+  }
   if (frame.screen.mode == machine::kModeVga320x200) {
     // A half-block cell is about square, so the picture takes 8 columns for every 3 rows.
-    int height = rows_;
+    int height = picture_rows;
     int width = height * 8 / 3;
     if (width > columns_) {
       width = columns_;
@@ -80,7 +183,7 @@ std::vector<TerminalScreen::Cell> TerminalScreen::Compose(const LiveFrame& frame
       }
     }
   } else if (machine::IsTextMode(frame.screen.mode)) {
-    for (int row = 0; row < std::min(rows_, machine::kTextRows); ++row) {
+    for (int row = 0; row < std::min(picture_rows, machine::kTextRows); ++row) {
       for (int column = 0; column < std::min(columns_, machine::kTextColumns); ++column) {
         const machine::TextCell& cell = frame.screen.text[row * machine::kTextColumns + column];
         const char32_t glyph = cell.character >= 0x20 && cell.character < 0x7F
@@ -88,7 +191,8 @@ std::vector<TerminalScreen::Cell> TerminalScreen::Compose(const LiveFrame& frame
                                    : U' ';
         cells[static_cast<std::size_t>(row) * columns_ + column] = {
             glyph, EightBit(frame.screen.palette[machine::kTextColourEntry[cell.attribute & 0x0F]]),
-            EightBit(frame.screen.palette[machine::kTextColourEntry[(cell.attribute >> 4) & 0x07]])};
+            EightBit(
+                frame.screen.palette[machine::kTextColourEntry[(cell.attribute >> 4) & 0x07]])};
       }
     }
   }
@@ -117,9 +221,9 @@ std::string TerminalScreen::Draw(const LiveFrame& frame) {
       }
       if (!colours || colours->foreground != cell.foreground ||
           colours->background != cell.background) {
-        fmt::format_to(std::back_inserter(out), "\x1b[38;2;{};{};{};48;2;{};{};{}m",
-                       cell.foreground.red, cell.foreground.green, cell.foreground.blue,
-                       cell.background.red, cell.background.green, cell.background.blue);
+        fmt::format_to(std::back_inserter(out), "\x1b[{};{}m",
+                       ForegroundCode(colours_, cell.foreground),
+                       BackgroundCode(colours_, cell.background));
         colours = cell;
       }
       AppendUtf8(out, cell.glyph);

@@ -1,9 +1,11 @@
 #include "host/terminal/terminal_session.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "host/live/live_run.h"
+#include "host/platform/messages.h"
 #include "host/platform/raw_terminal.h"
 #include "host/platform/signals.h"
 #include "host/terminal/terminal_input.h"
@@ -30,7 +32,10 @@ int RunTerminal(const RunPlan& plan) {
   int status = kExitOk;
   {
     RawTerminal terminal;
-    TerminalScreen screen;
+    const char* colorterm = std::getenv("COLORTERM");
+    const char* term = std::getenv("TERM");
+    TerminalScreen screen(TerminalColoursOf(colorterm ? colorterm : "", term ? term : ""));
+    screen.SetStatus(live.no_sound);
     std::atomic<bool> done = false;
     std::thread pc_thread([&] {
       status = session.Run();
@@ -60,6 +65,10 @@ int RunTerminal(const RunPlan& plan) {
     pc_thread.join();
   }
   signals.Finishing();
+  // Said again once the terminal shows its own lines: the status line went with the picture.
+  if (!live.no_sound.empty()) {
+    Say(live.no_sound);
+  }
   return live.Finish(status);
 }
 

@@ -20,8 +20,8 @@
 #include "host/interactive/live_panel.h"
 #include "host/picture/picture.h"
 #include "host/run/run_plan.h"
-#include "host/sound/audio_stream.h"
 #include "host/run/session.h"
+#include "host/sound/audio_stream.h"
 #include "host/web/memory_sink.h"
 #include "host/web/page_keyboard.h"
 #include "machine/frame.h"
@@ -78,7 +78,7 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   LivePanel panel_;
   std::optional<machine::FrameSnapshot> shown_;
   Picture picture_;
-  bool fresh_ = false;                // a picture the page has not drawn yet
+  bool fresh_ = false;               // a picture the page has not drawn yet
   std::vector<OutputKind> toggles_;  // recordings to start or stop at the next frame
   bool paused_ = false;
   bool stopping_ = false;

@@ -132,8 +132,8 @@ PageRunOptions LinkOptions(std::string_view fragment) {
       for (const LinkField& f : kLinkFields) {
         names.push_back(f.name);
       }
-      throw PlanRefusal(fmt::format("'{}' is not a field of a link ({})", Quoted(name),
-                                    fmt::join(names, ", ")));
+      throw PlanRefusal(
+          fmt::format("'{}' is not a field of a link ({})", Quoted(name), fmt::join(names, ", ")));
     }
     options.given.emplace_back(known->option, value);
   }

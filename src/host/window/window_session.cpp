@@ -183,6 +183,9 @@ class WindowRun {
         hotkey_recordings_(live_.session, NextFreeName),
         panel_(live_.session, plan.rate),
         fullscreen_(plan.fullscreen) {
+    if (!live_.no_sound.empty()) {
+      Say(live_.no_sound);
+    }
     signals_.Attach(live_.session);
     live_.link.OnFresh(WakeWindowThread);
     panel_.OnFresh(WakeWindowThread);
