@@ -278,8 +278,13 @@ TEST_F(Hardening, ASignalAtAnyMomentEndsTheRunSoonAndLeavesNoTemporaryFile) {
   const pid_t twice = testing_support::StartFmnoise(InFolder(args), folder_);
   std::this_thread::sleep_for(1s);
   ::kill(twice, SIGTERM);
-  std::this_thread::sleep_for(1ms);
-  ::kill(twice, SIGTERM);
+  // Two signals still pending are one: the second again later, so that one comes after the
+  // first was taken on a loaded machine too, and still long before the encoder is done (it
+  // takes some 400 ms here; a signal after the handlers have gone would kill the process).
+  for (const auto later : {1ms, 10ms, 40ms}) {
+    std::this_thread::sleep_for(later);
+    ::kill(twice, SIGTERM);
+  }
   EXPECT_EQ(testing_support::WaitForFmnoise(twice), 128 + SIGTERM);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "v.mp4"));
   EXPECT_GT(testing_support::SoundFrames(folder_ / "a.wav"), 0u);
