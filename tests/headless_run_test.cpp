@@ -248,16 +248,17 @@ TEST_F(HeadlessRun, EveryKeyOfTheBiosTablesIsRecordedByItsOwnNameAndReplays) {
   const auto keys = folder_ / "run.keys";
   const auto live = folder_ / "live.trace";
   const auto replay = folder_ / "replay.trace";
-  ASSERT_EQ(RunFmnoise({"--headless", "--keys", "@" + script_file.string(), "--record-keys",
-                        keys.string(), "--trace", live.string()},
+  ASSERT_EQ(RunFmnoise({"--headless", "--keys", testing_support::KeysFrom(script_file),
+                        "--record-keys", keys.string(), "--trace", live.string()},
                        folder_)
                 .status,
             0);
   EXPECT_EQ(ReadFile(keys), recorded + "3600.000000000s:Ctrl-Keypad5\n");
-  ASSERT_EQ(
-      RunFmnoise({"--headless", "--keys", "@" + keys.string(), "--trace", replay.string()}, folder_)
-          .status,
-      0);
+  ASSERT_EQ(RunFmnoise({"--headless", "--keys", testing_support::KeysFrom(keys), "--trace",
+                        replay.string()},
+                       folder_)
+                .status,
+            0);
   EXPECT_TRUE(ReadFile(live) == ReadFile(replay));
 }
 

@@ -409,7 +409,7 @@ TEST_F(WindowTest, TheDevicePlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
   Key(window, "q", /*ends_run=*/true);
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
   const testing_support::RunResult replay = testing_support::RunFmnoise(
-      {"--headless", "--quiet", "--keys", "@" + (folder_ / "run.keys").string(), "--rate",
+      {"--headless", "--quiet", "--keys", testing_support::KeysFrom(folder_ / "run.keys"), "--rate",
        std::to_string(machine::kOplSampleRate), "--audio", (folder_ / "chip.wav").string()},
       folder_);
   ASSERT_EQ(replay.status, 0) << replay.err;
