@@ -4,6 +4,7 @@
 // own pace, not a timer, tells it when to give more.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -11,13 +12,21 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace host {
 
+// The sound output's devices by the names SDL gives them, one a line for --list-audio-devices
+// and for --audio-device to choose from; none when there is no sound output at all.
+std::vector<std::string> AudioDeviceNames();
+
 class AudioDevice {
  public:
-  // The default device, or nothing (with one warning line) when there is none.
-  static std::unique_ptr<AudioDevice> Open(std::uint32_t rate);
+  // The device of that name (the default without one), playing at volume_percent (0-100), or
+  // nothing (with one warning line) when there is none.
+  static std::unique_ptr<AudioDevice> Open(std::uint32_t rate, const std::string& name,
+                                           int volume_percent);
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
@@ -32,6 +41,10 @@ class AudioDevice {
   void Start();
   // How many samples the device takes at a time.
   std::uint32_t block_samples() const { return block_samples_; }
+  // What the device plays is the stream scaled by this, from the next block on; the stream
+  // itself, and every recording of it, stays as it is.
+  void SetVolume(int percent) { volume_percent_ = percent; }
+  int volume() const { return volume_percent_; }
 
   // The device's callback: the next block to play, silence where the queue ran dry.
   void Take(std::span<std::int16_t> block);
@@ -47,6 +60,7 @@ class AudioDevice {
   // What the waiting writer waits for the queue to shrink to; none waits while it is absent.
   std::optional<std::uint64_t> wanted_;
   bool released_ = false;
+  std::atomic<int> volume_percent_ = 100;
 };
 
 }  // namespace host

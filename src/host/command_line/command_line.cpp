@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/audio_device/audio_device.h"
 #include "host/platform/child_process.h"
 #include "host/platform/messages.h"
 #include "host/platform/pending_file.h"
@@ -45,6 +46,7 @@ struct Options {
   std::map<std::string_view, int> front_ends;  // option -> times given
   bool fullscreen = false;
   bool mute = false;
+  bool list_audio_devices = false;
   bool inspector = false;
   bool quiet = false;
   std::map<std::string_view, std::vector<std::string>> values;  // option -> values given
@@ -282,8 +284,7 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
     const std::filesystem::path parent =
         files[i].path.parent_path().empty() ? "." : files[i].path.parent_path();
     for (const NamedPath& folder : folders) {
-      if (IsFrameName(files[i].path.filename().string()) &&
-          SameFile(parent, folder.path)) {
+      if (IsFrameName(files[i].path.filename().string()) && SameFile(parent, folder.path)) {
         throw Refusal{fmt::format("{}{}: a file that {}{} writes", files[i].option,
                                   Quoted(files[i].path.string()), folder.option,
                                   Quoted(folder.path.string()))};
@@ -383,6 +384,19 @@ RunPlan PlanOf(const Options& options) {
                                 output.type->option, output.type->needs_program),
                     kExitFailure};
     }
+  }
+  if (const auto volume = options.Value("--volume")) {
+    plan.volume = ParseNumber<int>("--volume", *volume, 0, 100, "not a percentage from 0 to 100");
+  }
+  if (const auto name = options.Value("--audio-device")) {
+    const std::vector<std::string> names = AudioDeviceNames();
+    if (std::find(names.begin(), names.end(), *name) == names.end()) {
+      throw Refusal{fmt::format(
+          "--audio-device {}: no audio device of that name (fmnoise --list-audio-devices lists "
+          "them)",
+          Quoted(*name))};
+    }
+    plan.audio_device = *name;
   }
   plan.mute = options.mute;
   plan.quiet = options.quiet;
@@ -498,6 +512,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
         ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
         ->group(std::string(section));
   };
+  value("--volume", "PERCENT",
+        "Play the sound at this volume, 0 to 100 (default 100); recordings keep theirs", kShown);
+  value("--audio-device", "NAME", "Play the sound on this audio device (--list-audio-devices)",
+        kShown);
+  app.add_flag("--list-audio-devices", options.list_audio_devices,
+               "List the audio devices, one a line, and end")
+      ->group(kShown);
   value("--seconds", "SECONDS", "Press Esc at this virtual time (seconds)", kTiming);
   value("--passes", "N", "Press Esc before this main-loop pass reads its key", kTiming);
   value("--keys", "SCRIPT", "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE (headless)",
@@ -545,6 +566,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     std::ostringstream err;
     line.exit_status = app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
     line.message = *line.exit_status == kExitOk ? out.str() : ParseErrorLine(app, e);
+    return line;
+  }
+  if (options.list_audio_devices) {
+    line.exit_status = kExitOk;
+    for (const std::string& name : AudioDeviceNames()) {
+      line.message += name + "\n";
+    }
     return line;
   }
   try {

@@ -6,7 +6,8 @@ namespace host {
 
 LiveRun::LiveRun(const RunPlan& plan)
     : chip(plan.real_chip ? std::make_unique<RealChip>(*plan.real_chip) : nullptr),
-      device(plan.mute || chip ? nullptr : AudioDevice::Open(plan.rate)),
+      device(plan.mute || chip ? nullptr
+                               : AudioDevice::Open(plan.rate, plan.audio_device, plan.volume)),
       keyboard(plan.stops),
       link(device.get()),
       session(plan, keyboard, &link, OpenFileSink) {

@@ -13,10 +13,19 @@
 
 namespace host {
 
-enum class Hotkey { FullScreen, Screenshot, AudioRecording, VgmCapture, Inspector, Pause };
+enum class Hotkey {
+  FullScreen,
+  Screenshot,
+  AudioRecording,
+  VgmCapture,
+  Inspector,
+  Pause,
+  VolumeUp,
+  VolumeDown
+};
 
 // The hotkey a key press is, if it is one (Alt+Enter, Ctrl+F5, Ctrl+F6, Ctrl+F7, Ctrl+F8,
-// Alt+Pause).
+// Alt+Pause, Ctrl+Alt+= and Ctrl+Alt+-: the BIOS has no key with Ctrl and Alt together).
 std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event);
 // The BIOS key of a key press without a character of its own (arrows, Enter, Esc, Ctrl-C, ...,
 // with Shift, Ctrl or Alt as the BIOS reports them) or of Alt and a key; typed characters come

@@ -125,9 +125,15 @@ void SetIcon(SDL_Window* window) {
   }
 }
 
+// The step of the volume hotkeys, in percent.
+constexpr int kVolumeStep = 10;
+
 // The window's title: the program's name, and what the person has set going.
-std::string Title(bool paused, bool recording_audio, bool capturing_vgm) {
+std::string Title(bool paused, bool recording_audio, bool capturing_vgm, int volume) {
   std::string title = kTitle;
+  if (volume != 100) {
+    title += fmt::format(" - volume {}%", volume);
+  }
   if (paused) {
     title += " - paused";
   }
@@ -265,8 +271,13 @@ int RunWindow(const RunPlan& plan) {
     bool recording_audio = false;
     bool capturing_vgm = false;
     const auto retitle = [&] {
-      SDL_SetWindowTitle(window, Title(paused, recording_audio, capturing_vgm).c_str());
+      SDL_SetWindowTitle(window, Title(paused, recording_audio, capturing_vgm,
+                                       live.device ? live.device->volume() : 100)
+                                     .c_str());
     };
+    if (plan.volume != 100) {
+      retitle();
+    }
     bool resized = false;
     bool exposed = false;
     bool placed = false;  // the panel came or went
@@ -300,6 +311,12 @@ int RunWindow(const RunPlan& plan) {
                 hotkey_recordings.Toggle("--vgm");
                 capturing_vgm = !capturing_vgm;
                 retitle();
+              } else if (*hotkey == Hotkey::VolumeUp || *hotkey == Hotkey::VolumeDown) {
+                if (live.device) {
+                  const int step = *hotkey == Hotkey::VolumeUp ? kVolumeStep : -kVolumeStep;
+                  live.device->SetVolume(std::clamp(live.device->volume() + step, 0, 100));
+                  retitle();
+                }
               } else if (*hotkey == Hotkey::Inspector) {
                 toggle_panel(fullscreen);
                 placed = true;
