@@ -2,7 +2,9 @@
 // windowed sinc of kTaps input samples, so that each output sample waits for only half of them
 // (0.64 ms at the chip's rate) instead of the blocks a transform-based filter gathers. Exact:
 // integer coefficients whose every phase sums to one, integer sums, the same output every run
-// on every build.
+// on every build. Measured on 20 s of the demonstration's sound at 48 kHz, it differs from the
+// recordings' libsoxr stream by 68-70 dB less than the sound below 20 kHz; above 20 kHz it rolls
+// off sooner (the price of a short filter), where no one hears it.
 #pragma once
 
 #include <cstdint>
