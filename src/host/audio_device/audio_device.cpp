@@ -77,7 +77,7 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::uint32_t rate, const std::st
     CaptureStandardError([&] {
       device->id_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
     });
-    device->block_samples_ = have.samples;
+    device->rate_ = static_cast<std::uint32_t>(have.freq);
   }
   if (!started || device->id_ == 0) {
     Say(fmt::format("no audio device ({}): running silent", SDL_GetError()));

@@ -39,8 +39,8 @@ class AudioDevice {
   void Release();
   // The device starts playing what is queued.
   void Start();
-  // How many samples the device takes at a time.
-  std::uint32_t block_samples() const { return block_samples_; }
+  // Samples a second, as the device plays them.
+  std::uint32_t rate() const { return rate_; }
   // What the device plays is the stream scaled by this, from the next block on; the stream
   // itself, and every recording of it, stays as it is.
   void SetVolume(int percent) { volume_percent_ = percent; }
@@ -53,7 +53,7 @@ class AudioDevice {
   AudioDevice() = default;
 
   std::uint32_t id_ = 0;  // SDL's device number
-  std::uint32_t block_samples_ = 0;
+  std::uint32_t rate_ = 0;
   std::mutex mutex_;
   std::condition_variable taken_;
   std::deque<std::int16_t> queue_;
