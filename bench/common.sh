@@ -1,5 +1,6 @@
 # Shared by the bench commands: the build folder, a scratch folder, and timing helpers.
 #   BUILD: the build folder (first argument of each command, default build)
+bench=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${1:-build}
 fmnoise=$build/src/fmnoise
 work=$(mktemp -d)

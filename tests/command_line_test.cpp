@@ -16,11 +16,14 @@ using host::Moment;
 using host::ReadCommandLine;
 
 TEST(CommandLine, OneLineBecomesOnePlan) {
-  const host::CommandLine line = ReadCommandLine(
-      {"--headless", "--seconds",    "2.5",   "--passes",     "40",       "--speed",
-       "2",          "--opl",        "mame",  "--rate",       "44100",    "--scale",
-       "2",          "--keys",       "p1:K",  "--screenshot", "s.png@p3", "--vgm",
-       "v.vgm",      "--screenshot", "t.png", "--audio",      "a.WAV",    "--mute"});
+  const host::CommandLine line =
+      ReadCommandLine({"--headless", "--seconds", "2.5",   "--passes",
+                       "40",         "--speed",   "2",     "--opl",
+                       "mame",       "--rate",    "44100", "--scale",
+                       "2",          "--keys",    "p1:K",  "--screenshot",
+                       "s.png@p3",   "--vgm",     "v.vgm", "--screenshot",
+                       "t.png",      "--audio",   "a.WAV", "--mute",
+                       "--volume",   "30"});
   ASSERT_FALSE(line.exit_status) << line.message;
   EXPECT_EQ(line.front_end->option, "--headless");
   const host::RunPlan& plan = line.plan;
@@ -31,6 +34,7 @@ TEST(CommandLine, OneLineBecomesOnePlan) {
   EXPECT_EQ(plan.scale, 2);
   EXPECT_EQ(plan.window_scale, 2);
   EXPECT_TRUE(plan.mute);
+  EXPECT_EQ(plan.volume, 30);
   ASSERT_EQ(plan.keys.keys.size(), 1u);
   EXPECT_EQ(plan.keys.keys[0].when, Moment::Pass(1));
   // The outputs come in the table's order, screenshots in the order given.
@@ -166,6 +170,11 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
       {{"--passes", "0"}, "--passes 0: not a pass number of 1 or more"},
       {{"--rate", "48k"}, "--rate 48k: not a sample rate from 8000 to 192000 Hz"},
       {{"--scale", "17"}, "--scale 17: not a whole number from 1 to 16"},
+      {{"--volume", "101"}, "--volume 101: not a percentage from 0 to 100"},
+      {{"--volume", "-1"}, "--volume -1: not a percentage from 0 to 100"},
+      {{"--audio-device", "NoSuchCard"},
+       "--audio-device NoSuchCard: no audio device of that name (fmnoise "
+       "--list-audio-devices lists them)"},
       {{"--keys", "p1:Nope"}, "--keys: item 1 'p1:Nope': unknown key 'Nope'"},
       {{"--audio", "a.mp3"}, "--audio a.mp3: the name must end in .wav, .flac or .ogg"},
       {{"--trace", "no-such-folder/t.trace"},

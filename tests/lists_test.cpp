@@ -103,10 +103,37 @@ Names Quoted(const std::string& text, std::string_view open, std::string_view cl
 }
 
 // The hotkey chords of a text: "Ctrl+F6", "Alt+Enter".
+// The chords a text names: modifiers joined by '+' (Ctrl+Alt+), then a key's name (Enter, F5)
+// or one of the characters '=' and '-' that the volume's chords end in.
 Names Chords(const std::string& text) {
+  constexpr std::string_view kModifiers[] = {"Alt+", "Ctrl+", "Shift+"};
+  const auto modifier_at = [&](std::size_t at) -> std::size_t {
+    for (const std::string_view modifier : kModifiers) {
+      if (text.compare(at, modifier.size(), modifier) == 0) {
+        return modifier.size();
+      }
+    }
+    return 0;
+  };
   Names names;
-  for (const char* modifier : {"Alt+", "Ctrl+", "Shift+"}) {
-    names.merge(Words(text, modifier, "", true));
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (at > 0 && (IsWordOf(text[at - 1], "") || text[at - 1] == '+')) {
+      continue;  // inside a word or a chord
+    }
+    std::size_t end = at;
+    while (const std::size_t length = modifier_at(end)) {
+      end += length;
+    }
+    const std::size_t key = end;
+    while (end < text.size() && IsWordOf(text[end], "")) {
+      ++end;
+    }
+    if (end == key && key < text.size() && (text[key] == '=' || text[key] == '-')) {
+      ++end;
+    }
+    if (key > at && end > key) {
+      names.insert(text.substr(at, end - at));
+    }
   }
   return names;
 }
@@ -119,6 +146,7 @@ Names EveryOption() {
   for (const host::RunOption& option : host::RunOptions()) {
     names.insert(std::string(option.name));
   }
+  names.insert(std::string(host::kListAudioDevices.name));
   return names;
 }
 

@@ -99,10 +99,11 @@ class WindowTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The id of the window titled fmnoise, once it is there (a loaded machine may take a while).
-  unsigned long FindWindow() {
+  // The id of the window titled fmnoise (or as the pattern says), once it is there (a loaded
+  // machine may take a while).
+  unsigned long FindWindow(const std::string& title = "^fmnoise$") {
     for (int i = 0; i < 600; ++i) {
-      const std::string command = "DISPLAY=" + display_ + " xdotool search --name '^fmnoise$'";
+      const std::string command = "DISPLAY=" + display_ + " xdotool search --name '" + title + "'";
       std::string output;
       if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char line[64];
@@ -180,9 +181,13 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   Key(window, "ctrl+F6");
   Key(window, "ctrl+F7");
   Key(window, "ctrl+F8");
+  Key(window, "ctrl+alt+minus");  // and the volume, down two steps and up one
+  Key(window, "ctrl+alt+minus");
+  Key(window, "ctrl+alt+equal");
   std::this_thread::sleep_for(600ms);
   EXPECT_EQ(Output("xdotool getwindowname " + std::to_string(window)),
-            "fmnoise - recording audio - capturing VGM\n");
+            "fmnoise - volume 90% - recording audio - capturing VGM\n");
+  Key(window, "ctrl+alt+equal");
   Key(window, "ctrl+F6");
   Key(window, "ctrl+F7");
   Key(window, "ctrl+F8");
@@ -392,61 +397,80 @@ TEST_F(WindowTest, ClosingTheWindowMidRecordingLeavesAValidAudioFile) {
 }
 
 // The sound the audio device plays is the headless run's of the same keys, sample for sample,
-// through the device's own resampler: SDL's disk driver stands in for the sound card and keeps
-// what it was given, and the headless run gives the chip's sound at its own rate, which the
-// test resamples as the device's stream does. Where the device had nothing to play (before the
-// first sound, or had it ever run dry) it played silence, which the comparison steps over; the
-// device's sound ends before the run's, with what was queued when the window closed.
+// through the device's own resampler and at the volume asked for: SDL's disk driver stands in
+// for the sound card and keeps what it was given, and the headless run gives the chip's sound at
+// its own rate, which the test resamples as the device's stream does. Where the device had
+// nothing to play (before the first sound, or had it ever run dry) it played silence, which the
+// comparison steps over; the device's sound ends before the run's, with what was queued when
+// the window closed. The volume is the device's alone: the window's recording is the headless
+// run's, byte for byte.
 TEST_F(WindowTest, TheDevicePlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
-  const pid_t fmnoise =
-      Spawn({FMNOISE_BINARY, "--window", "--record-keys", "run.keys"},
-            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder_ / "device.raw").string()});
-  const unsigned long window = FindWindow();
-  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
-  for (const char* key : {"K", "p", "K", "Return", "K", "shift+x"}) {
-    Key(window, key);
-  }
-  Key(window, "q", /*ends_run=*/true);
-  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
-  const testing_support::RunResult replay = testing_support::RunFmnoise(
-      {"--headless", "--quiet", "--keys", testing_support::KeysFrom(folder_ / "run.keys"), "--rate",
-       std::to_string(machine::kOplSampleRate), "--audio", (folder_ / "chip.wav").string()},
-      folder_);
-  ASSERT_EQ(replay.status, 0) << replay.err;
-
-  SF_INFO info{};
-  SNDFILE* file = sf_open((folder_ / "chip.wav").c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr);
-  std::vector<std::int16_t> chip(static_cast<std::size_t>(info.frames));
-  sf_read_short(file, chip.data(), info.frames);
-  sf_close(file);
-  struct Collected final : host::HostAudioSink {
-    void HostAudio(std::span<const std::int16_t> samples) override {
-      all.insert(all.end(), samples.begin(), samples.end());
+  for (const int volume : {100, 35}) {
+    SCOPED_TRACE(volume);
+    const pid_t fmnoise =
+        Spawn({FMNOISE_BINARY, "--window", "--record-keys", "run.keys", "--volume",
+               std::to_string(volume), "--audio", "window.wav", "--vgm", "window.vgm"},
+              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder_ / "device.raw").string()});
+    const unsigned long window = FindWindow(volume == 100 ? "^fmnoise$" : "^fmnoise - volume");
+    ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+    for (const char* key : {"K", "p", "K", "Return", "K", "shift+x"}) {
+      Key(window, key);
     }
-    std::vector<std::int16_t> all;
-  } headless;
-  host::AudioStream live(48000, host::Resampling::kLive);
-  live.AddSink(headless);
-  live.AudioRendered(chip);
-  const std::string raw = ReadFile(folder_ / "device.raw");
-  std::vector<std::int16_t> device(raw.size() / 2);
-  std::memcpy(device.data(), raw.data(), device.size() * 2);
+    Key(window, "q", /*ends_run=*/true);
+    ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+    const testing_support::RunResult replay = testing_support::RunFmnoise(
+        {"--headless", "--quiet", "--keys", testing_support::KeysFrom(folder_ / "run.keys"),
+         "--rate", std::to_string(machine::kOplSampleRate), "--audio",
+         (folder_ / "chip.wav").string()},
+        folder_);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    const testing_support::RunResult recorded = testing_support::RunFmnoise(
+        {"--headless", "--quiet", "--keys", testing_support::KeysFrom(folder_ / "run.keys"),
+         "--audio", (folder_ / "headless.wav").string(), "--vgm",
+         (folder_ / "headless.vgm").string()},
+        folder_);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_TRUE(ReadFile(folder_ / "window.wav") == ReadFile(folder_ / "headless.wav"));
+    EXPECT_TRUE(ReadFile(folder_ / "window.vgm") == ReadFile(folder_ / "headless.vgm"));
 
-  std::size_t matched = 0;
-  std::size_t stepped_over = 0;
-  for (const std::int16_t level : device) {
-    if (matched < headless.all.size() && level == headless.all[matched]) {
-      ++matched;
-    } else {
-      ASSERT_EQ(level, 0) << "the device departs from the headless run after " << matched
-                          << " of its samples";
-      ++stepped_over;
+    SF_INFO info{};
+    SNDFILE* file = sf_open((folder_ / "chip.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::int16_t> chip(static_cast<std::size_t>(info.frames));
+    sf_read_short(file, chip.data(), info.frames);
+    sf_close(file);
+    struct Collected final : host::HostAudioSink {
+      void HostAudio(std::span<const std::int16_t> samples) override {
+        all.insert(all.end(), samples.begin(), samples.end());
+      }
+      std::vector<std::int16_t> all;
+    } headless;
+    host::AudioStream live(48000, host::Resampling::kLive);
+    live.AddSink(headless);
+    live.AudioRendered(chip);
+    for (std::int16_t& level : headless.all) {
+      level = static_cast<std::int16_t>(level * volume / 100);
     }
+    const std::string raw = ReadFile(folder_ / "device.raw");
+    std::vector<std::int16_t> device(raw.size() / 2);
+    std::memcpy(device.data(), raw.data(), device.size() * 2);
+
+    std::size_t matched = 0;
+    std::size_t stepped_over = 0;
+    for (const std::int16_t level : device) {
+      if (matched < headless.all.size() && level == headless.all[matched]) {
+        ++matched;
+      } else {
+        ASSERT_EQ(level, 0) << "the device departs from the headless run after " << matched
+                            << " of its samples";
+        ++stepped_over;
+      }
+    }
+    EXPECT_GT(headless.all.size(), 48000u * 2);
+    EXPECT_GT(matched, headless.all.size() - 48000 / 10)
+        << matched << " of " << headless.all.size();
+    EXPECT_LT(stepped_over, device.size() / 10);
   }
-  EXPECT_GT(headless.all.size(), 48000u * 2);
-  EXPECT_GT(matched, headless.all.size() - 48000 / 10) << matched << " of " << headless.all.size();
-  EXPECT_LT(stepped_over, device.size() / 10);
 }
 
 // A real chip is the run's sound: the window plays it on the wall clock and silences it when it

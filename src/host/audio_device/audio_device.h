@@ -4,6 +4,7 @@
 // own pace, not a timer, tells it when to give more.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -13,14 +14,21 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace host {
 
+// The sound output's devices by the names SDL gives them, one a line for --list-audio-devices
+// and for --audio-device to choose from; none when there is no sound output at all.
+std::vector<std::string> AudioDeviceNames();
+
 class AudioDevice {
  public:
-  // The default device, or the line that says why there is none, for the front end to show
-  // where its user sees it.
-  static std::variant<std::unique_ptr<AudioDevice>, std::string> Open(std::uint32_t rate);
+  // The device of that name (the default without one), playing at volume_percent (0-100), or
+  // the line that says why there is none, for the front end to show where its user sees it.
+  static std::variant<std::unique_ptr<AudioDevice>, std::string> Open(std::uint32_t rate,
+                                                                      const std::string& name,
+                                                                      int volume_percent);
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
@@ -33,8 +41,12 @@ class AudioDevice {
   void Release();
   // The device starts playing what is queued.
   void Start();
-  // How many samples the device takes at a time.
-  std::uint32_t block_samples() const { return block_samples_; }
+  // Samples a second, as the device plays them.
+  std::uint32_t rate() const { return rate_; }
+  // What the device plays is the stream scaled by this, from the next block on; the stream
+  // itself, and every recording of it, stays as it is.
+  void SetVolume(int percent) { volume_percent_ = percent; }
+  int volume() const { return volume_percent_; }
 
   // The device's callback: the next block to play, silence where the queue ran dry.
   void Take(std::span<std::int16_t> block);
@@ -43,13 +55,14 @@ class AudioDevice {
   AudioDevice() = default;
 
   std::uint32_t id_ = 0;  // SDL's device number
-  std::uint32_t block_samples_ = 0;
+  std::uint32_t rate_ = 0;
   std::mutex mutex_;
   std::condition_variable taken_;
   std::deque<std::int16_t> queue_;
   // What the waiting writer waits for the queue to shrink to; none waits while it is absent.
   std::optional<std::uint64_t> wanted_;
   bool released_ = false;
+  std::atomic<int> volume_percent_ = 100;
 };
 
 }  // namespace host

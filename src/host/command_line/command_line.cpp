@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/audio_device/audio_device.h"
 #include "host/interactive/hotkeys.h"
 #include "host/plan/run_options.h"
 #include "host/platform/messages.h"
@@ -25,6 +26,7 @@ struct Options {
   std::map<std::string_view, int> front_ends;                   // option -> times given
   std::map<std::string_view, int> flags;                        // option -> times given
   std::map<std::string_view, std::vector<std::string>> values;  // option -> values given
+  bool list_audio_devices = false;
 };
 
 void MakeFolder(const OutputRequest& output) {
@@ -86,6 +88,15 @@ RunPlan PlanOf(const Options& options) {
     }
   }
   RunPlan plan = builder.Finish();
+  // The devices are this machine's: the portable plan takes any name, the command line knows.
+  if (!plan.audio_device.empty()) {
+    const std::vector<std::string> names = AudioDeviceNames();
+    if (std::find(names.begin(), names.end(), plan.audio_device) == names.end()) {
+      throw PlanRefusal(
+          fmt::format("--audio-device {}: no audio device of that name (fmnoise {} lists them)",
+                      Quoted(plan.audio_device), kListAudioDevices.name));
+    }
+  }
   // A recording's bytes would only garble the terminal that this command line was typed at.
   for (const OutputRequest& output : plan.outputs) {
     if (output.path == kStandardOutputName && StandardOutputIsTerminal()) {
@@ -261,6 +272,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     }
     added->group(std::string(option.section));
   }
+  app.add_flag(std::string(kListAudioDevices.name), options.list_audio_devices,
+               std::string(kListAudioDevices.help))
+      ->group("Front ends");
   app.set_version_flag("-V,--version", std::string(kVersionText));
   app.footer(HelpFooter());
 
@@ -273,6 +287,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     std::ostringstream err;
     line.exit_status = app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
     line.message = *line.exit_status == kExitOk ? out.str() : ParseErrorLine(app, e);
+    return line;
+  }
+  if (options.list_audio_devices) {
+    line.exit_status = kExitOk;
+    for (const std::string& name : AudioDeviceNames()) {
+      line.message += name + "\n";
+    }
     return line;
   }
   try {

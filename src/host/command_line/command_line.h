@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/command_line/front_ends.h"
@@ -11,9 +12,18 @@
 
 namespace host {
 
+// The command line's own answers beside --help and --version, which run nothing.
+struct CommandLineAction {
+  std::string_view name;
+  std::string_view help;
+};
+inline constexpr CommandLineAction kListAudioDevices = {
+    "--list-audio-devices", "List the audio devices, one a line, and end"};
+
 struct CommandLine {
-  // Set when the command line is the whole answer: --help or --version (status 0, the text for
-  // standard output), or a line that cannot be run (its one line for standard error).
+  // Set when the command line is the whole answer: --help, --version or --list-audio-devices
+  // (status 0, the text for standard output), or a line that cannot be run (its one line for
+  // standard error).
   std::optional<int> exit_status;
   std::string message;
   // Otherwise the run to carry out, and by which front end.

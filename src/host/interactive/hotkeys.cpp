@@ -10,6 +10,9 @@ constexpr HotkeyRow kHotkeys[] = {
     {Hotkey::VgmCapture, "Ctrl+F7", "start/stop a VGM capture"},
     {Hotkey::Inspector, "Ctrl+F8", "show/hide the inspector's panel"},
     {Hotkey::Pause, "Alt+Pause", "pause"},
+    // The BIOS has no key with Ctrl and Alt together.
+    {Hotkey::VolumeUp, "Ctrl+Alt+=", "volume up"},
+    {Hotkey::VolumeDown, "Ctrl+Alt+-", "volume down"},
 };
 
 }  // namespace

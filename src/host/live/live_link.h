@@ -2,8 +2,8 @@
 // thread: each frame as it starts, the sound for the audio device, and the pace of the whole.
 //
 // The audio device is the master clock: the PC hands its sound on in pieces of about a
-// millisecond, and after each it sleeps while the device has more than kMarginBlocks of its
-// blocks queued, woken by the device taking the block that brings the queue down to that. A
+// millisecond, and after each it sleeps while the device has more than kMarginUs of sound
+// queued, woken by the device taking the block that brings the queue down to that. A
 // key's sound waits behind the margin, the block playing and what the resampler holds back,
 // and nothing else. Without a device (muted, none, or a real chip that is the run's sound) the
 // PC is paced by the wall clock, frame by frame, on a schedule that a pause delays by as long
@@ -54,13 +54,14 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink, publ
   void Stop();
 
  private:
-  // How many of the device's blocks the PC keeps queued beyond the one playing: the fewest
-  // with which a loaded machine wakes the PC and has its next piece of sound queued before the
-  // device runs dry (bench/latency counts the samples it ever found missing).
-  static constexpr std::uint32_t kMarginBlocks = 2;
+  // How much sound the PC keeps queued beyond the block playing: the least with which a loaded
+  // machine wakes the PC and has its next piece of sound queued before the device runs dry
+  // (bench/latency counts the samples it ever found missing): two of the device's 4 ms blocks.
+  static constexpr std::uint64_t kMarginUs = 8'000;
 
   AudioDevice* device_;
   bool playing_ = false;
+  std::uint64_t handed_ = 0;  // samples handed to the device before it started
   WallSchedule wall_;
   std::atomic<bool> paused_ = false;
   std::atomic<bool> stopping_ = false;

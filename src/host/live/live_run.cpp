@@ -5,8 +5,8 @@
 namespace host {
 namespace {
 
-std::unique_ptr<AudioDevice> OpenDevice(std::uint32_t rate, std::string& no_sound) {
-  auto opened = AudioDevice::Open(rate);
+std::unique_ptr<AudioDevice> OpenDevice(const RunPlan& plan, std::string& no_sound) {
+  auto opened = AudioDevice::Open(plan.rate, plan.audio_device, plan.volume);
   if (auto* why = std::get_if<std::string>(&opened)) {
     no_sound = std::move(*why);
     return nullptr;
@@ -18,7 +18,7 @@ std::unique_ptr<AudioDevice> OpenDevice(std::uint32_t rate, std::string& no_soun
 
 LiveRun::LiveRun(const RunPlan& plan)
     : chip(plan.real_chip ? std::make_unique<RealChip>(*plan.real_chip) : nullptr),
-      device(plan.mute || chip ? nullptr : OpenDevice(plan.rate, no_sound)),
+      device(plan.mute || chip ? nullptr : OpenDevice(plan, no_sound)),
       keyboard(plan.stops),
       link(device.get()),
       session(plan, keyboard, &link, OpenFileSink) {

@@ -179,6 +179,13 @@ void TakeFullscreen(const RunOption&, const std::string&, PlanBuilder& builder) 
 void TakeMute(const RunOption&, const std::string&, PlanBuilder& builder) {
   builder.plan().mute = true;
 }
+void TakeVolume(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+  builder.plan().volume = NumberOf<int>(option, text, 0, 100, "not a percentage from 0 to 100");
+}
+// The device's name is checked where the devices are known: the command line's.
+void TakeAudioDevice(const RunOption&, const std::string& text, PlanBuilder& builder) {
+  builder.plan().audio_device = text;
+}
 void TakeQuiet(const RunOption&, const std::string&, PlanBuilder& builder) {
   builder.plan().quiet = true;
 }
@@ -252,6 +259,10 @@ std::vector<RunOption> MakeRunOptions() {
       {"--fullscreen", Shape::Flag, "", kShown, "Start the window full screen", TakeFullscreen},
       {"--mute", Shape::Flag, "", kShown, "No sound from the audio device; recordings still work",
        TakeMute},
+      {"--volume", Shape::Value, "PERCENT", kShown,
+       "Play the sound at this volume, 0 to 100 (default 100); recordings keep theirs", TakeVolume},
+      {"--audio-device", Shape::Value, "NAME", kShown,
+       "Play the sound on this audio device (--list-audio-devices)", TakeAudioDevice},
       {"--quiet", Shape::Flag, "", kShown,
        "No progress line on standard error while a headless run renders", TakeQuiet},
       {"--seconds", Shape::Value, "SECONDS", kTiming, "Press Esc at this virtual time (seconds)",

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/moment/moment.h"
@@ -35,7 +36,9 @@ struct RunPlan {
   bool inspector = false;             // the picture files show the inspector's panel too
   // How a person sees and hears it.
   bool mute = false;
-  bool quiet = false;  // no progress on standard error
+  int volume = 100;          // percent of the stream that the audio device plays, 0-100
+  std::string audio_device;  // the device by the name SDL gives it; the default when empty
+  bool quiet = false;        // no progress on standard error
   bool fullscreen = false;
   std::optional<int> window_scale;  // the window: scale x 320x240, else its own default
 };

@@ -8,22 +8,20 @@ namespace host {
 namespace {
 
 constexpr std::size_t kResampleBlock = 4096;
-// libsoxr's largest transform, as a power of two, for the live stream's shorter blocks (its
-// default, 17, lets the high-quality filter take 2048).
-constexpr int kLiveLargestTransformLog2 = 10;
 
 }  // namespace
 
 AudioStream::AudioStream(std::uint32_t host_rate, Resampling resampling) : rate_(host_rate) {
+  if (resampling == Resampling::kLive) {
+    short_ = std::make_unique<ShortResampler>(machine::kOplSampleRate, host_rate);
+    return;
+  }
   soxr_error_t error = nullptr;
   // 16-bit out, rounded and clipped by the resampler, without dither: the same every run.
   soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
   io.flags |= SOXR_NO_DITHER;
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-  soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the same every run
-  if (resampling == Resampling::kLive) {
-    runtime.log2_large_dft_size = kLiveLargestTransformLog2;
-  }
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread: the same every run
   resampler_ = soxr_create(static_cast<double>(machine::kOplSampleRate), host_rate, 1, &error, &io,
                            &quality, &runtime);
   if (error != nullptr) {
@@ -33,7 +31,9 @@ AudioStream::AudioStream(std::uint32_t host_rate, Resampling resampling) : rate_
 }
 
 AudioStream::~AudioStream() {
-  soxr_delete(resampler_);
+  if (resampler_ != nullptr) {
+    soxr_delete(resampler_);
+  }
 }
 
 void AudioStream::HandOn(const std::int16_t* samples, std::size_t count) {
@@ -47,6 +47,12 @@ void AudioStream::HandOn(const std::int16_t* samples, std::size_t count) {
 }
 
 void AudioStream::AudioRendered(std::span<const std::int16_t> samples) {
+  if (short_) {
+    resampled_.clear();
+    short_->Process(samples, resampled_);
+    HandOn(resampled_.data(), resampled_.size());
+    return;
+  }
   const std::int16_t* in = samples.data();
   std::size_t left = samples.size();
   while (left > 0) {
@@ -64,7 +70,14 @@ void AudioStream::AudioRendered(std::span<const std::int16_t> samples) {
 
 void AudioStream::Finish(std::uint64_t end_ns) {
   const std::uint64_t length = machine::SampleAt(end_ns, rate_);
-  for (;;) {
+  if (short_) {
+    resampled_.clear();
+    short_->Drain(resampled_);
+    HandOn(resampled_.data(),
+           std::min<std::uint64_t>(resampled_.size(), length - std::min(length, samples_out_)));
+  }
+  resampled_.resize(kResampleBlock);
+  while (resampler_ != nullptr) {
     std::size_t made = 0;
     soxr_process(resampler_, nullptr, 0, nullptr, resampled_.data(), resampled_.size(), &made);
     const std::uint64_t wanted = length - std::min(length, samples_out_);

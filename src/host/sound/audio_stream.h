@@ -6,9 +6,11 @@
 #include <soxr.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "host/sound/short_resampler.h"
 #include "machine/fm_chip.h"
 
 namespace host {
@@ -20,12 +22,11 @@ class HostAudioSink {
   virtual void HostAudio(std::span<const std::int16_t> samples) = 0;
 };
 
-// The resampler's filter works through its input in blocks, and gives out nothing of a block
-// until all of it is in. The recordings' blocks are 2048 samples: the sound comes out 16.4 ms
-// at a time, up to 18.5 ms after it went in. Live, the same filter works in blocks half as long
-// (6.1 ms, at most 8.3 ms after): its output is the recordings' but for one step in about one
-// sample in 5000 (100 dB below the sound, under the 16-bit floor), and a key is heard about
-// 8 ms sooner.
+// The recordings' resampler (libsoxr's high-quality filter) works through its input in blocks
+// of 2048 samples and gives out nothing of a block until all of it is in: the sound comes out
+// 16.4 ms at a time, up to 18.5 ms after it went in. Live, a short filter of our own
+// (short_resampler.h) gives out each sample 0.64 ms after the input it needs, which is what
+// lets the device keep less queued for the same delay.
 enum class Resampling { kRecorded, kLive };
 
 class AudioStream final : public machine::AudioObserver {
@@ -47,7 +48,8 @@ class AudioStream final : public machine::AudioObserver {
   void HandOn(const std::int16_t* samples, std::size_t count);
 
   std::uint32_t rate_;
-  soxr_t resampler_ = nullptr;
+  soxr_t resampler_ = nullptr;             // the recordings'
+  std::unique_ptr<ShortResampler> short_;  // or the live stream's
   std::vector<std::int16_t> resampled_;
   std::vector<HostAudioSink*> sinks_;
   std::uint64_t samples_out_ = 0;

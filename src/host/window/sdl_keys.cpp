@@ -86,6 +86,12 @@ std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event) {
   if (Alt(event) && key == SDLK_PAUSE) {
     return Hotkey::Pause;
   }
+  if (Ctrl(event) && Alt(event) && key == SDLK_EQUALS) {
+    return Hotkey::VolumeUp;
+  }
+  if (Ctrl(event) && Alt(event) && key == SDLK_MINUS) {
+    return Hotkey::VolumeDown;
+  }
   return std::nullopt;
 }
 

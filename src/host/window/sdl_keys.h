@@ -16,7 +16,7 @@
 namespace host {
 
 // The hotkey a key press is, if it is one (Alt+Enter, Ctrl+F5, Ctrl+F6, Ctrl+F7, Ctrl+F8,
-// Alt+Pause).
+// Alt+Pause, Ctrl+Alt+= and Ctrl+Alt+-: the BIOS has no key with Ctrl and Alt together).
 std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event);
 // The BIOS key of a key press without a character of its own (arrows, Enter, Esc, the keypad
 // with NumLock off, ..., with Shift, Ctrl or Alt as the BIOS reports them) or of Ctrl or Alt

@@ -125,9 +125,15 @@ void SetIcon(SDL_Window* window) {
   }
 }
 
+// The step of the volume hotkeys, in percent.
+constexpr int kVolumeStep = 10;
+
 // The window's title: the program's name, and what the person has set going.
-std::string Title(bool paused, bool recording_audio, bool capturing_vgm) {
+std::string Title(bool paused, bool recording_audio, bool capturing_vgm, int volume) {
   std::string title = kTitle;
+  if (volume != 100) {
+    title += fmt::format(" - volume {}%", volume);
+  }
   if (paused) {
     title += " - paused";
   }
@@ -187,6 +193,9 @@ class WindowRun {
       Say(live_.no_sound);
     }
     signals_.Attach(live_.session);
+    if (plan.volume != 100) {
+      Retitle();
+    }
     live_.link.OnFresh(WakeWindowThread);
     panel_.OnFresh(WakeWindowThread);
   }
@@ -254,6 +263,8 @@ class WindowRun {
         {Hotkey::VgmCapture, &WindowRun::ToggleVgmCapture},
         {Hotkey::Inspector, &WindowRun::TogglePanel},
         {Hotkey::Pause, &WindowRun::TogglePause},
+        {Hotkey::VolumeUp, &WindowRun::VolumeUp},
+        {Hotkey::VolumeDown, &WindowRun::VolumeDown},
     };
     for (const HotkeyAction& row : kHotkeyActions) {
       if (row.hotkey == hotkey) {
@@ -288,7 +299,8 @@ class WindowRun {
   }
 
   void Retitle() {
-    SDL_SetWindowTitle(window_, Title(paused_, recording_audio_, capturing_vgm_).c_str());
+    const int volume = live_.device ? live_.device->volume() : 100;
+    SDL_SetWindowTitle(window_, Title(paused_, recording_audio_, capturing_vgm_, volume).c_str());
   }
 
   void ToggleFullScreen() {
@@ -319,6 +331,16 @@ class WindowRun {
     paused_ = !paused_;
     Retitle();
   }
+
+  // The device's volume only: the recordings keep the run's sound as it is.
+  void ChangeVolume(int step) {
+    if (live_.device) {
+      live_.device->SetVolume(std::clamp(live_.device->volume() + step, 0, 100));
+      Retitle();
+    }
+  }
+  void VolumeUp() { ChangeVolume(kVolumeStep); }
+  void VolumeDown() { ChangeVolume(-kVolumeStep); }
 
   // The panel adds width: the window grows by it (as far as the display has room, moving left
   // if it must), and shrinks back to its width without it, unless it fills the screen.
