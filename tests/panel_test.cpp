@@ -136,7 +136,7 @@ TEST(Panel, TheWindowRedrawsOnlyThePanelsChangedBoxes) {
 TEST(Panel, PictureFilesCarryThePanelBesideTheUnchangedCanvas) {
   const auto folder = testing_support::TestFolder("panel-files");
   const std::vector<std::string> run = {"--headless", "--seconds", "2", "--keys",
-                                        "1s:K",       "--scale",   "2"};
+                                        "1s:K",       "--scale",   "3"};
   auto with = run;
   with.insert(with.end(), {"--inspector", "--screenshot", (folder / "with.png@1.5s").string(),
                            "--frames", (folder / "frames").string()});
@@ -147,12 +147,12 @@ TEST(Panel, PictureFilesCarryThePanelBesideTheUnchangedCanvas) {
   const auto panel = testing_support::ReadPng(folder / "with.png");
   const auto plain = testing_support::ReadPng(folder / "without.png");
   ASSERT_TRUE(panel && plain);
-  ASSERT_EQ(plain->width, 640);
-  ASSERT_EQ(panel->width, 640 + host::inspector::kPanelWidth);  // at scale 2 the panel is 1:1
-  ASSERT_EQ(panel->height, 480);
-  for (int y = 0; y < 480; ++y) {
-    ASSERT_TRUE(std::equal(&plain->rgb[std::size_t(y) * 640 * 3],
-                           &plain->rgb[std::size_t(y + 1) * 640 * 3],
+  ASSERT_EQ(plain->width, 960);
+  ASSERT_EQ(panel->width, 960 + host::inspector::kPanelWidth);  // at scale 3 the panel is 1:1
+  ASSERT_EQ(panel->height, 720);
+  for (int y = 0; y < 720; ++y) {
+    ASSERT_TRUE(std::equal(&plain->rgb[std::size_t(y) * 960 * 3],
+                           &plain->rgb[std::size_t(y + 1) * 960 * 3],
                            &panel->rgb[std::size_t(y) * panel->width * 3]))
         << "row " << y;
   }
