@@ -488,7 +488,7 @@ std::vector<PixelBox> PanelPainter::Paint(ChipModel& model, std::uint64_t now_ns
   }
 
   line(kSpectrumLabel, kLeftX, kSpectrumLabelY, kLeftColumns,
-       fmt::format("spectrum, {:g} s a sweep, Hz",
+       fmt::format("spectrum, sweeping {:g} s, Hz",
                    static_cast<double>(kSpectrumColumns) / kSpectraPerSecond));
   if (!spectrum_scale_drawn_) {
     // Its frequencies are the model's: up to the Nyquist limit of the sound's rate.
@@ -497,8 +497,9 @@ std::vector<PixelBox> PanelPainter::Paint(ChipModel& model, std::uint64_t now_ns
     spectrum_scale_drawn_ = true;
   }
   PaintSpectrum(model.spectra(), changed);
-  line(kStripLabel, kLeftX, kStripLabelY, kLeftColumns,
-       fmt::format("voice 0 Hz each write, {} s a sweep; grey: KON", kStripSpanNs / 1'000'000'000));
+  line(
+      kStripLabel, kLeftX, kStripLabelY, kLeftColumns,
+      fmt::format("voice 0 Hz each write, sweeping {} s; grey: KON", kStripSpanNs / 1'000'000'000));
   PaintStrip(model.strip(), now_ns, changed);
 
   line(kVoicesHeader, kRightX, kVoicesY, kRightColumns, "v FNUM BLK KON        Hz FB CON   w/s");
