@@ -85,27 +85,38 @@ TEST(Panel, PaintedFrameByFrameItEndsAsPaintedAtOnceAndItsBoxesHoldEveryChange) 
 }
 
 // The window redraws only the panel's changed boxes, and ends as a whole redraw would. The
-// picture keeps its 4:3 box; the panel stands beside it at a whole zoom where the window has
-// room, smaller (filtered) where it has not.
-TEST(Panel, TheWindowRedrawsOnlyThePanelsChangedBoxes) {
+// picture is never lower than it was without the panel (the least height; 0: as the window
+// fits it): the panel stands beside it where there is room, at a whole zoom or smaller (filtered)
+// in a small window, below it where there is room for that, and over its lower right where
+// there is room for neither.
+TEST(Panel, TheWindowPlacesThePanelKeepingThePictureAndRedrawsOnlyItsChangedBoxes) {
+  using host::PanelPlace;
   Script script;
   ChipModel model(kRate);
   PanelPainter painter;
   const host::Picture white{320, 200, std::vector<std::uint8_t>(320 * 200 * 3, 0xFF)};
   const struct {
-    int width, height;
+    int width, height, least;
+    PanelPlace place;
     host::PixelBox picture, panel;
   } cases[] = {
-      {2280, 720, {220, 0, 960, 720}, {1180, 120, 880, 480}},
-      {3000, 600, {660, 0, 800, 600}, {1460, 60, 880, 480}},
-      {1920, 1000, {0, 110, 1040, 780}, {1040, 260, 880, 480}},
-      {3400, 1000, {153, 0, 1333, 1000}, {1486, 20, 1760, 960}},
-      {1000, 700, {0, 192, 421, 316}, {421, 192, 579, 316}},
+      {2280, 720, 0, PanelPlace::Beside, {200, 0, 960, 720}, {1160, 0, 920, 720}},
+      {3400, 1000, 0, PanelPlace::Beside, {573, 0, 1333, 1000}, {1906, 140, 920, 720}},
+      {3760, 1440, 0, PanelPlace::Beside, {0, 0, 1920, 1440}, {1920, 0, 1840, 1440}},
+      {627, 240, 0, PanelPlace::Beside, {0, 0, 320, 240}, {320, 0, 307, 240}},
+      {3000, 600, 0, PanelPlace::Beside, {716, 0, 800, 600}, {1516, 0, 767, 600}},
+      {1000, 1440, 720, PanelPlace::Below, {20, 0, 960, 720}, {40, 720, 920, 720}},
+      {1280, 1024, 720, PanelPlace::Over, {0, 0, 960, 720}, {360, 304, 920, 720}},
+      {1000, 700, 0, PanelPlace::Over, {33, 0, 933, 700}, {105, 0, 895, 700}},
   };
   for (const auto& c : cases) {
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
     host::WindowPicture window;
     window.Resize(c.width, c.height);
-    window.PlacePanel(true, host::inspector::kPanelWidth, host::inspector::kPanelHeight);
+    window.PlacePanel(true, host::inspector::kPanelWidth, host::inspector::kPanelHeight, c.least);
+    EXPECT_EQ(window.panel_place(), c.place) << name;
+    EXPECT_EQ(window.picture_area(), c.picture) << name;
+    EXPECT_EQ(window.panel_area(), c.panel) << name;
     window.Show(white);
     window.ShowPanel(painter.picture(), {});
     for (int frame = 0; frame < 30; ++frame) {
@@ -113,14 +124,17 @@ TEST(Panel, TheWindowRedrawsOnlyThePanelsChangedBoxes) {
       const auto changed = painter.Paint(model, script.now_ns);
       window.ShowPanel(painter.picture(), changed);
     }
+    // A new picture over which the panel stands.
+    window.Show(host::Picture{320, 200, std::vector<std::uint8_t>(320 * 200 * 3, 0x80)});
+    window.Show(white);
     host::WindowPicture whole;
     whole.Resize(c.width, c.height);
-    whole.PlacePanel(true, host::inspector::kPanelWidth, host::inspector::kPanelHeight);
+    whole.PlacePanel(true, host::inspector::kPanelWidth, host::inspector::kPanelHeight, c.least);
     whole.Show(white);
     whole.ShowPanel(painter.picture(), {});
     const std::uint32_t* pixels = window.pixels();
     ASSERT_TRUE(std::equal(pixels, pixels + std::size_t(c.width) * c.height, whole.pixels()))
-        << c.width << "x" << c.height;
+        << name;
     const auto at = [&](int x, int y) { return pixels[std::size_t(y) * c.width + x]; };
     const auto inside = [](const host::PixelBox& box, int x, int y) {
       return x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
@@ -128,9 +142,12 @@ TEST(Panel, TheWindowRedrawsOnlyThePanelsChangedBoxes) {
     constexpr std::uint32_t kPanelBackground = 0x101018;
     for (int y = 0; y < c.height; y += 7) {
       for (int x = 0; x < c.width; x += 7) {
+        if (inside(c.panel, x, y)) {
+          continue;
+        }
         if (inside(c.picture, x, y)) {
           ASSERT_EQ(at(x, y), 0xFFFFFFu) << c.width << "x" << c.height << " at " << x << "," << y;
-        } else if (!inside(c.panel, x, y)) {
+        } else {
           ASSERT_EQ(at(x, y), 0u) << c.width << "x" << c.height << " at " << x << "," << y;
         }
       }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -65,10 +66,13 @@ class WindowScreen {
                                                  picture_.width() * 4, SDL_PIXELFORMAT_RGB888);
   }
   void Show(const Picture& picture) { Push({picture_.Show(picture)}); }
-  // The inspector's panel beside the picture or not: everything is drawn again.
-  void PlacePanel(bool beside) {
-    picture_.PlacePanel(beside, inspector::kPanelWidth, inspector::kPanelHeight);
+  // The inspector's panel shown or not, the picture kept at least as high as it is: everything
+  // is drawn again.
+  void PlacePanel(bool shown, int least_picture_height) {
+    picture_.PlacePanel(shown, inspector::kPanelWidth, inspector::kPanelHeight,
+                        least_picture_height);
   }
+  int picture_height() const { return picture_.picture_area().height; }
   void ShowPanel(const Picture& panel, std::span<const PixelBox> changed) {
     Push(picture_.ShowPanel(panel, changed));
   }
@@ -215,35 +219,50 @@ int RunWindow(const RunPlan& plan) {
   HotkeyRecordings hotkey_recordings(session, NextFreeName);
   signals.Attach(session);
   LivePanel panel(session, plan.rate);
-  // The panel adds width: the window grows by it (as far as the display has room, moving left
-  // if it must), and shrinks back to its width without it, unless it fills the screen.
-  int width_without_panel = 0;
+  // The panel never makes the picture smaller: the window grows by it beside the picture, or
+  // below it, as far as the display has room (moving left or up if it must); where it has room
+  // for neither, the window grows as far as it can and the panel covers part of the picture.
+  // Hidden, the window is as it was, unless it fills the screen.
+  SDL_Rect without_panel{};
   const auto toggle_panel = [&](bool fullscreen) {
     panel.Toggle();
-    screen.PlacePanel(panel.shown());
+    if (!panel.shown()) {
+      screen.PlacePanel(false, 0);
+      if (!fullscreen) {
+        SDL_SetWindowSize(window, without_panel.w, without_panel.h);
+        SDL_SetWindowPosition(window, without_panel.x, without_panel.y);
+      }
+      return;
+    }
+    screen.PlacePanel(true, screen.picture_height());
     if (fullscreen) {
       return;
     }
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
-    if (!panel.shown()) {
-      SDL_SetWindowSize(window, width_without_panel, height);
-      return;
-    }
-    width_without_panel = width;
-    width += PanelColumnWidth(inspector::kPanelWidth, inspector::kPanelHeight, height);
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) == 0) {
-      width = std::min(width, usable.w);
-      int x = 0;
-      int y = 0;
-      SDL_GetWindowPosition(window, &x, &y);
-      if (x + width > usable.x + usable.w) {
-        SDL_SetWindowPosition(window, std::max(usable.x, usable.x + usable.w - width), y);
-      }
-    }
-    SDL_SetWindowSize(window, width, height);
+    SDL_GetWindowPosition(window, &without_panel.x, &without_panel.y);
+    SDL_GetWindowSize(window, &without_panel.w, &without_panel.h);
+    SDL_Rect usable{0, 0, INT_MAX, INT_MAX};
+    SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable);
+    const int height = without_panel.h;
+    const PanelSize beside = PanelSizeWithin(inspector::kPanelWidth, inspector::kPanelHeight,
+                                             INT_MAX / 2, std::max(height, 1));
+    const PanelSize below =
+        PanelSizeWithin(inspector::kPanelWidth, inspector::kPanelHeight,
+                        std::max(without_panel.w, inspector::kPanelWidth), INT_MAX / 2);
+    const SDL_Rect besides{0, 0, without_panel.w + beside.width, height};
+    const SDL_Rect belows{0, 0, std::max(without_panel.w, below.width), height + below.height};
+    const auto fits = [&](const SDL_Rect& size) {
+      return size.w <= usable.w && size.h <= usable.h;
+    };
+    SDL_Rect grown = fits(besides)  ? besides
+                     : fits(belows) ? belows
+                                    : SDL_Rect{0, 0, std::min(besides.w, usable.w),
+                                               std::min(belows.h, usable.h)};
+    grown.x =
+        std::clamp(without_panel.x, usable.x, std::max(usable.x, usable.x + usable.w - grown.w));
+    grown.y =
+        std::clamp(without_panel.y, usable.y, std::max(usable.y, usable.y + usable.h - grown.h));
+    SDL_SetWindowPosition(window, grown.x, grown.y);
+    SDL_SetWindowSize(window, grown.w, grown.h);
   };
 
   link.OnFresh(WakeWindowThread);
