@@ -22,6 +22,8 @@ struct Envelope {
   bool sustain_held = false;  // EGT
   int rate_offset = 0;        // what the key adds to 4 * R: its key scale number, /4 unless KSR
 
+  bool operator==(const Envelope&) const = default;
+
   // The attack's time from silence to the peak, in ms; nothing for AR 0, which never starts.
   std::optional<double> AttackMs() const;
   // The time a rate takes to fall the whole 96 dB, in ms; nothing for rate 0, which never falls.

@@ -15,6 +15,7 @@ struct LegendEntry {
     Unit,
   };
   Kind kind;
+  // Views of whole literals: each ends in a NUL, which the page's module relies on.
   std::string_view name;   // as the panel shows it
   std::string_view words;  // as `--inspect` spells it out
   std::string_view unit;   // its unit or values; "" where the words say it all

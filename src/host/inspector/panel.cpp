@@ -135,7 +135,7 @@ void DrawFrequencyScale(Picture& picture, const PixelBox& plot, const LogFrequen
     const std::string label =
         hz >= 1000 ? fmt::format("{:g}k", hz / 1000) : fmt::format("{:g}", hz);
     DrawText(picture, plot.x - 5 - TextWidth(label),
-             std::clamp(y - kLine / 2, plot.y - 4, plot.y + plot.height - kLine + 4), label,
+             std::clamp(y - kLine / 2, plot.y - 2, plot.y + plot.height - kLine + 4), label,
              kScale);
   }
 }
@@ -171,7 +171,7 @@ PanelPainter::PanelPainter()
     DrawText(picture_, kLeftX, kGridY + kLine + row * kLine, fmt::format("{:X}0", row), kHeading);
   }
   // The oscilloscope's full scale and time, the meter's dB.
-  FillBox(picture_, kScope, kScopeBackground);
+  DrawScopeGround(kScope);
   DrawText(picture_, kLeftX, kScope.y - 2, "+1", kScale);
   DrawText(picture_, kLeftX, kScope.y + kScope.height / 2 - kLine / 2, " 0", kScale);
   DrawText(picture_, kLeftX, kScope.y + kScope.height - kLine + 2, "-1", kScale);
@@ -189,7 +189,7 @@ PanelPainter::PanelPainter()
     const int y = kMeter.y + static_cast<int>(db / kMeterFloorDb * (kMeter.height - 1));
     FillBox(picture_, {kMeter.x + kMeter.width, y, 3, 1}, kScale);
     DrawText(picture_, kMeterScaleX,
-             std::clamp(y - kLine / 2, kMeter.y - 4, kMeter.y + kMeter.height - kLine + 4),
+             std::clamp(y - kLine / 2, kMeter.y - 1, kMeter.y + kMeter.height - kLine + 4),
              fmt::format("{}", db), kScale);
   }
   // The spectrum: silence before the first spectra; its frequency scale and its colour bar.
@@ -199,7 +199,7 @@ PanelPainter::PanelPainter()
             level_colours_[(kColourBar.height - 1 - y) * (level_colours_.size() - 1) /
                            (kColourBar.height - 1)]);
   }
-  DrawText(picture_, kColourBar.x + kColourBar.width + 4, kColourBar.y - 4,
+  DrawText(picture_, kColourBar.x + kColourBar.width + 4, kColourBar.y - 2,
            fmt::format("{:g}", kSpectrumCeilingDb), kScale);
   DrawText(picture_, kColourBar.x + kColourBar.width + 4,
            kColourBar.y + kColourBar.height / 2 - kLine / 2, "dB", kScale);
@@ -304,19 +304,40 @@ PixelBox PanelPainter::PaintScope(const SoundWindow& sound) {
   if (columns == scope_columns_) {
     return {};
   }
-  scope_columns_ = std::move(columns);
-  FillBox(picture_, box, kScopeBackground);
-  FillBox(picture_, {box.x, middle, box.width, 1}, kScopeCentre);
-  // The full scale: the top and bottom rows, dotted.
-  for (int x = 0; x < box.width; x += 4) {
-    PutPixel(picture_, box.x + x, box.y, kScopeCentre);
-    PutPixel(picture_, box.x + x, box.y + box.height - 1, kScopeCentre);
+  // Only the band of rows that the old trace or the new one reaches is drawn again: a quiet
+  // sound keeps near the middle.
+  int top = box.y + box.height;
+  int bottom = box.y;
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    top = std::min(top, columns[x].first);
+    bottom = std::max(bottom, columns[x].second);
+    if (x < scope_columns_.size()) {
+      top = std::min(top, scope_columns_[x].first);
+      bottom = std::max(bottom, scope_columns_[x].second);
+    }
   }
+  scope_columns_ = std::move(columns);
+  const PixelBox band{box.x, top, box.width, bottom - top + 1};
+  DrawScopeGround(band);
   for (int x = 0; x < box.width; ++x) {
     const auto [low, high] = scope_columns_[x];
     FillBox(picture_, {box.x + x, low, 1, high - low + 1}, kScopeTrace);
   }
-  return box;
+  return band;
+}
+
+void PanelPainter::DrawScopeGround(const PixelBox& rows) {
+  FillBox(picture_, rows, kScopeBackground);
+  const int middle = kScope.y + kScope.height / 2;
+  for (const int y : {kScope.y, middle, kScope.y + kScope.height - 1}) {
+    if (y < rows.y || y >= rows.y + rows.height) {
+      continue;
+    }
+    // The middle a line, the full scale's top and bottom rows dotted.
+    for (int x = 0; x < kScope.width; x += y == middle ? 1 : 4) {
+      PutPixel(picture_, kScope.x + x, y, kScopeCentre);
+    }
+  }
 }
 
 void PanelPainter::PaintSpectrum(const SpectrumHistory& spectra, std::vector<PixelBox>& changed) {
@@ -394,23 +415,31 @@ void PanelPainter::PaintEnvelopes(const ChipModel& model, std::uint64_t now_ns,
     if (key.on_ns && key.off_ns) {
       released_ms = static_cast<double>(*key.off_ns - *key.on_ns) / 1e6;
     }
-    EnvelopeLook look;
-    for (int x = 0; x < layout::kEnvelopeWidth; ++x) {
-      const double ms = (x + 0.5) * layout::kEnvelopeSpanMs / layout::kEnvelopeWidth;
-      const double db = std::min(envelope.AttenuationDb(ms, released_ms), layout::kEnvelopeFloorDb);
-      look.rows[x] = static_cast<int>(
-          std::lround(db / layout::kEnvelopeFloorDb * (layout::kEnvelopeHeight - 1)));
+    EnvelopeLook& look = envelopes_[op];
+    bool moved = false;
+    if (look.envelope != envelope || look.released_ms != released_ms) {
+      look.envelope = envelope;
+      look.released_ms = released_ms;
+      for (int x = 0; x < layout::kEnvelopeWidth; ++x) {
+        const double ms = (x + 0.5) * layout::kEnvelopeSpanMs / layout::kEnvelopeWidth;
+        const double db =
+            std::min(envelope.AttenuationDb(ms, released_ms), layout::kEnvelopeFloorDb);
+        look.rows[x] = static_cast<int>(
+            std::lround(db / layout::kEnvelopeFloorDb * (layout::kEnvelopeHeight - 1)));
+      }
+      moved = true;
     }
+    int now_column = -1;
     if (key.on_ns) {
       const double since_ms = static_cast<double>(now_ns - std::min(now_ns, *key.on_ns)) / 1e6;
-      look.now_column =
+      now_column =
           std::min(layout::kEnvelopeWidth - 1,
                    static_cast<int>(since_ms / layout::kEnvelopeSpanMs * layout::kEnvelopeWidth));
     }
-    if (look == envelopes_[op]) {
+    if (!moved && now_column == look.now_column) {
       continue;
     }
-    envelopes_[op] = look;
+    look.now_column = now_column;
     const PixelBox box = layout::EnvelopeBox(op);
     FillBox(picture_, box, kScopeBackground);
     int previous = look.rows[0];

@@ -13,11 +13,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/inspector/chip_model.h"
 #include "host/inspector/drawing.h"
+#include "host/inspector/envelope.h"
 #include "host/inspector/spectrum.h"
 #include "host/picture/picture.h"
 
@@ -67,9 +69,11 @@ class PanelPainter {
     int glow = -1;  // in steps of the fade; -1: never drawn
   };
   struct EnvelopeLook {
+    // What the curve is drawn from; the curve is worked out again only when that changes.
+    std::optional<Envelope> envelope;
+    std::optional<double> released_ms;
     std::array<int, panel_layout::kEnvelopeWidth> rows{};
     int now_column = -1;  // the dot; -1: none
-    bool operator==(const EnvelopeLook&) const = default;
   };
 
   void PaintLine(int x, int y, int columns, const std::string& text, std::string& shown,
@@ -77,6 +81,8 @@ class PanelPainter {
   void PaintGrid(const RegisterActivity& activity, std::uint64_t now_ns,
                  std::vector<PixelBox>& changed);
   PixelBox PaintScope(const SoundWindow& sound);
+  // The oscilloscope without its trace, within `rows` of it.
+  void DrawScopeGround(const PixelBox& rows);
   void PaintSpectrum(const SpectrumHistory& spectra, std::vector<PixelBox>& changed);
   void PaintStrip(const FrequencyStrip& strip, std::uint64_t now_ns,
                   std::vector<PixelBox>& changed);
