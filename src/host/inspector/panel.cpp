@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "host/inspector/chip_fields.h"
 #include "host/inspector/colour_map.h"
@@ -532,13 +533,35 @@ std::vector<PixelBox> PanelPainter::Paint(ChipModel& model, std::uint64_t now_ns
   PaintStrip(model.strip(), now_ns, changed);
 
   line(kVoicesHeader, kRightX, kVoicesY, kRightColumns, "v FNUM BLK KON        Hz FB CON   w/s");
+  // A row is written out again only when what it shows changed: most stand still.
   for (int voice = 0; voice < opl2::kVoices; ++voice) {
-    line(static_cast<LinePlace>(kFirstVoice + voice), kRightX, kVoicesY + kLine * (voice + 1),
-         kRightColumns, VoiceRow(registers, activity, voice));
+    std::uint64_t writes = 0;
+    std::uint64_t shows = 0;
+    for (const std::uint8_t base :
+         {opl2::kVoiceFnumLow, opl2::kVoiceKeyBlock, opl2::kVoiceFeedback}) {
+      const auto reg = static_cast<std::uint8_t>(base + voice);
+      writes += activity.writes_in_last_second(reg);
+      shows = shows << 8 | registers[reg];
+    }
+    shows |= writes << 24;
+    if (std::exchange(voice_shows_[voice], shows) != shows) {
+      line(static_cast<LinePlace>(kFirstVoice + voice), kRightX, kVoicesY + kLine * (voice + 1),
+           kRightColumns, VoiceRow(registers, activity, voice));
+    }
   }
   line(kOperatorsHeader, kRightX, kOperatorsY, kRightColumns,
        "op v  MULT KSR EGT VIB AM KSL     TL AR DR  SL RR WS    ENV");
   for (int op = 0; op < opl2::kOperators; ++op) {
+    const std::uint8_t offset = opl2::OperatorOffset(op);
+    std::uint64_t shows = registers[opl2::kTest];
+    for (const std::uint8_t base :
+         {opl2::kOperatorFlags, opl2::kOperatorLevel, opl2::kOperatorAttackDecay,
+          opl2::kOperatorSustainRelease, opl2::kOperatorWaveform}) {
+      shows = shows << 8 | registers[base + offset];
+    }
+    if (std::exchange(operator_shows_[op], shows) == shows) {
+      continue;
+    }
     line(static_cast<LinePlace>(kFirstOperator + op), kRightX, kOperatorsY + kLine * (op + 1),
          kRightColumns - panel_layout::kEnvelopeWidth / kGlyph - 2, OperatorRow(registers, op));
   }

@@ -64,6 +64,12 @@ class PanelPainter {
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
+  template <std::size_t N>
+  static constexpr std::array<std::uint64_t, N> Unshown() {
+    std::array<std::uint64_t, N> none{};
+    none.fill(~std::uint64_t{0});
+    return none;
+  }
   struct CellLook {
     std::uint8_t value = 0;
     int glow = -1;  // in steps of the fade; -1: never drawn
@@ -90,7 +96,13 @@ class PanelPainter {
 
   Picture picture_;
   std::array<CellLook, 256> cells_{};
-  std::vector<std::string> lines_;                  // the text lines as last drawn, by place
+  std::vector<std::string> lines_;  // the text lines as last drawn, by place
+  // What the voices' and the operators' rows were last written from (their registers, the
+  // voices' writes a second); none at first.
+  std::array<std::uint64_t, machine::opl2::kVoices> voice_shows_ =
+      Unshown<machine::opl2::kVoices>();
+  std::array<std::uint64_t, machine::opl2::kOperators> operator_shows_ =
+      Unshown<machine::opl2::kOperators>();
   std::vector<std::pair<int, int>> scope_columns_;  // each column's trace, top to bottom
   int meter_shown_ = -1;
   std::uint64_t spectra_shown_ = 0;  // the spectra drawn so far

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -65,7 +66,7 @@ class WindowScreen {
                                                  picture_.width(), picture_.height(), 32,
                                                  picture_.width() * 4, SDL_PIXELFORMAT_RGB888);
   }
-  void Show(const Picture& picture) { Push({picture_.Show(picture)}); }
+  void Show(const Picture& picture) { pending_.push_back(picture_.Show(picture)); }
   // The inspector's panel shown or not, the picture kept at least as high as it is: everything
   // is drawn again.
   void PlacePanel(bool shown, int least_picture_height) {
@@ -74,13 +75,16 @@ class WindowScreen {
   }
   int picture_height() const { return picture_.picture_area().height; }
   void ShowPanel(const Picture& panel, std::span<const PixelBox> changed) {
-    Push(picture_.ShowPanel(panel, changed));
+    const std::vector<PixelBox> boxes = picture_.ShowPanel(panel, changed);
+    pending_.insert(pending_.end(), boxes.begin(), boxes.end());
   }
   // The window was uncovered: what it showed, again.
-  void ShowAgain() { Push({{0, 0, picture_.width(), picture_.height()}}); }
-
- private:
-  void Push(const std::vector<PixelBox>& boxes) {
+  void ShowAgain() { pending_.push_back({0, 0, picture_.width(), picture_.height()}); }
+  // What was shown since the last push, to the display at once: one request of the server for
+  // the picture's and the panel's boxes together.
+  void Push() {
+    std::vector<PixelBox> boxes;
+    boxes.swap(pending_);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || pixels_ == nullptr) {
       return;
@@ -102,6 +106,7 @@ class WindowScreen {
   SDL_Window* window_;
   WindowPicture picture_;
   SDL_Surface* pixels_ = nullptr;
+  std::vector<PixelBox> pending_;
 };
 
 // The window's icon: the scene drawn small, as the installed icons show it (the falling
@@ -223,31 +228,34 @@ int RunWindow(const RunPlan& plan) {
   // below it, as far as the display has room (moving left or up if it must); where it has room
   // for neither, the window grows as far as it can and the panel covers part of the picture.
   // Hidden, the window is as it was, unless it fills the screen.
-  SDL_Rect without_panel{};
+  std::optional<SDL_Rect> before_panel;  // the window's place and size, if the panel grew it
   const auto toggle_panel = [&](bool fullscreen) {
     panel.Toggle();
     if (!panel.shown()) {
       screen.PlacePanel(false, 0);
-      if (!fullscreen) {
-        SDL_SetWindowSize(window, without_panel.w, without_panel.h);
-        SDL_SetWindowPosition(window, without_panel.x, without_panel.y);
+      if (before_panel && !fullscreen) {
+        SDL_SetWindowSize(window, before_panel->w, before_panel->h);
+        SDL_SetWindowPosition(window, before_panel->x, before_panel->y);
       }
+      before_panel.reset();
       return;
     }
     screen.PlacePanel(true, screen.picture_height());
     if (fullscreen) {
       return;
     }
+    SDL_Rect without_panel{};
     SDL_GetWindowPosition(window, &without_panel.x, &without_panel.y);
     SDL_GetWindowSize(window, &without_panel.w, &without_panel.h);
+    before_panel = without_panel;
     SDL_Rect usable{0, 0, INT_MAX, INT_MAX};
     SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable);
     const int height = without_panel.h;
     const PanelSize beside = PanelSizeWithin(inspector::kPanelWidth, inspector::kPanelHeight,
                                              INT_MAX / 2, std::max(height, 1));
-    const PanelSize below =
-        PanelSizeWithin(inspector::kPanelWidth, inspector::kPanelHeight,
-                        std::max(without_panel.w, inspector::kPanelWidth), INT_MAX / 2);
+    const PanelSize below = PanelSizeWithin(inspector::kPanelWidth, inspector::kPanelHeight,
+                                            std::max(without_panel.w, inspector::kPanelWidth),
+                                            std::max(height, inspector::kPanelHeight));
     const SDL_Rect besides{0, 0, without_panel.w + beside.width, height};
     const SDL_Rect belows{0, 0, std::max(without_panel.w, below.width), height + below.height};
     const auto fits = [&](const SDL_Rect& size) {
@@ -266,7 +274,6 @@ int RunWindow(const RunPlan& plan) {
   };
 
   link.OnFresh(WakeWindowThread);
-  panel.OnFresh(WakeWindowThread);
   std::atomic<bool> done = false;
   int status = kExitOk;
   std::thread pc_thread([&] {
@@ -357,6 +364,7 @@ int RunWindow(const RunPlan& plan) {
       if (exposed && !resized) {
         screen.ShowAgain();
       }
+      screen.Push();
       resized = false;
       exposed = false;
       placed = false;
