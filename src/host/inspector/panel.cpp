@@ -171,6 +171,27 @@ PanelPainter::PanelPainter()
   for (int row = 0; row < 16; ++row) {
     DrawText(picture_, kLeftX, kGridY + kLine + row * kLine, fmt::format("{:X}0", row), kHeading);
   }
+  // The headings and labels, which stand still.
+  std::vector<PixelBox> drawn;
+  const auto heading = [&](LinePlace place, int x, int y, int columns, const std::string& text) {
+    PaintLine(x, y, columns, text, lines_[place], drawn);
+  };
+  std::string header = "  ";
+  for (int column = 0; column < 16; ++column) {
+    header += fmt::format("  {:X}", column);
+  }
+  heading(kGridHeader, kLeftX, kGridY, kLeftColumns, header);
+  heading(kScopeLabel, kLeftX, kScopeLabelY, kScope.width / kGlyph,
+          fmt::format("output, last {} ms", kScopeSpanMs));
+  heading(kSpectrumLabel, kLeftX, kSpectrumLabelY, kLeftColumns,
+          fmt::format("spectrum, sweeping {:g} s, Hz",
+                      static_cast<double>(kSpectrumColumns) / kSpectraPerSecond));
+  heading(
+      kStripLabel, kLeftX, kStripLabelY, kLeftColumns,
+      fmt::format("voice 0 Hz each write, sweeping {} s; grey: KON", kStripSpanNs / 1'000'000'000));
+  heading(kVoicesHeader, kRightX, kVoicesY, kRightColumns, "v FNUM BLK KON        Hz FB CON   w/s");
+  heading(kOperatorsHeader, kRightX, kOperatorsY, kRightColumns,
+          "op v  MULT KSR EGT VIB AM KSL     TL AR DR  SL RR WS    ENV");
   // The oscilloscope's full scale and time, the meter's dB.
   DrawScopeGround(kScope);
   DrawText(picture_, kLeftX, kScope.y - 2, "+1", kScale);
@@ -279,7 +300,8 @@ void PanelPainter::PaintGrid(const RegisterActivity& activity, std::uint64_t now
 
 PixelBox PanelPainter::PaintScope(const SoundWindow& sound) {
   const PixelBox box = kScope;
-  std::vector<float> samples(sound.SamplesIn(kScopeSpanMs));
+  std::vector<float>& samples = scope_samples_;
+  samples.resize(sound.SamplesIn(kScopeSpanMs));
   sound.Copy(sound.heard(), samples);
   const int middle = box.y + box.height / 2;
   const double half = (box.height - 1) / 2.0;
@@ -461,6 +483,24 @@ void PanelPainter::PaintEnvelopes(const ChipModel& model, std::uint64_t now_ns,
   }
 }
 
+void PanelPainter::PaintGlobals(const RegisterFile& registers, std::vector<PixelBox>& changed) {
+  const GlobalFields g = DecodeGlobals(registers);
+  PaintLine(kLeftX, kGlobalsY, kLeftColumns,
+            fmt::format("01 WSE {}   08 CSM {} SEL {}", g.waveform_select ? 1 : 0,
+                        g.composite_sine ? 1 : 0, g.note_select ? 1 : 0),
+            lines_[kGlobals01], changed);
+  std::string drums;
+  for (int bit = static_cast<int>(g.drums.size()) - 1; bit >= 0; --bit) {
+    drums += fmt::format(" {}{}", DrumName(bit), g.drums[bit] ? 1 : 0);
+  }
+  PaintLine(
+      kLeftX, kGlobalsY + kLine, kLeftColumns,
+      fmt::format("BD DAM {} DVB {} RYT {}{}", g.tremolo_depth_db > opl2::kShallowTremoloDb ? 1 : 0,
+                  g.vibrato_depth_cents > opl2::kShallowVibratoCents ? 1 : 0, g.rhythm ? 1 : 0,
+                  drums),
+      lines_[kGlobalsBd], changed);
+}
+
 std::vector<PixelBox> PanelPainter::Paint(ChipModel& model, std::uint64_t now_ns) {
   model.Advance(now_ns);
   const RegisterActivity& activity = model.activity();
@@ -470,29 +510,17 @@ std::vector<PixelBox> PanelPainter::Paint(ChipModel& model, std::uint64_t now_ns
     PaintLine(x, y, columns, text, lines_[place], changed);
   };
 
-  const GlobalFields g = DecodeGlobals(registers);
-  line(kGlobals01, kLeftX, kGlobalsY, kLeftColumns,
-       fmt::format("01 WSE {}   08 CSM {} SEL {}", g.waveform_select ? 1 : 0,
-                   g.composite_sine ? 1 : 0, g.note_select ? 1 : 0));
-  std::string drums;
-  for (int bit = static_cast<int>(g.drums.size()) - 1; bit >= 0; --bit) {
-    drums += fmt::format(" {}{}", DrumName(bit), g.drums[bit] ? 1 : 0);
+  // The global registers' lines, again only when one of their registers changed.
+  const std::uint32_t globals = std::uint32_t{registers[opl2::kTest]} << 16 |
+                                std::uint32_t{registers[opl2::kKeyboardSplit]} << 8 |
+                                registers[opl2::kRhythm];
+  if (std::exchange(globals_shown_, globals) != globals) {
+    PaintGlobals(registers, changed);
   }
-  line(kGlobalsBd, kLeftX, kGlobalsY + kLine, kLeftColumns,
-       fmt::format(
-           "BD DAM {} DVB {} RYT {}{}", g.tremolo_depth_db > opl2::kShallowTremoloDb ? 1 : 0,
-           g.vibrato_depth_cents > opl2::kShallowVibratoCents ? 1 : 0, g.rhythm ? 1 : 0, drums));
-  std::string header = "  ";
-  for (int column = 0; column < 16; ++column) {
-    header += fmt::format("  {:X}", column);
-  }
-  line(kGridHeader, kLeftX, kGridY, kLeftColumns, header);
   PaintGrid(activity, now_ns, changed);
 
   const SoundLevel level =
       model.sound().LevelOf(model.sound().heard(), model.sound().SamplesIn(kScopeSpanMs));
-  line(kScopeLabel, kLeftX, kScopeLabelY, kScope.width / kGlyph,
-       fmt::format("output, last {} ms", kScopeSpanMs));
   line(kLevelLabel, kMeter.x, kScopeLabelY, (kRightX - kMeter.x) / kGlyph,
        fmt::format("{:.1f} dB", level.rms_db));
   if (const PixelBox scope = PaintScope(model.sound()); !scope.empty()) {
@@ -517,9 +545,6 @@ std::vector<PixelBox> PanelPainter::Paint(ChipModel& model, std::uint64_t now_ns
     changed.push_back(kMeter);
   }
 
-  line(kSpectrumLabel, kLeftX, kSpectrumLabelY, kLeftColumns,
-       fmt::format("spectrum, sweeping {:g} s, Hz",
-                   static_cast<double>(kSpectrumColumns) / kSpectraPerSecond));
   if (!spectrum_scale_drawn_) {
     // Its frequencies are the model's: up to the Nyquist limit of the sound's rate.
     DrawFrequencyScale(picture_, kSpectrum, model.spectrum_axis());
@@ -527,12 +552,8 @@ std::vector<PixelBox> PanelPainter::Paint(ChipModel& model, std::uint64_t now_ns
     spectrum_scale_drawn_ = true;
   }
   PaintSpectrum(model.spectra(), changed);
-  line(
-      kStripLabel, kLeftX, kStripLabelY, kLeftColumns,
-      fmt::format("voice 0 Hz each write, sweeping {} s; grey: KON", kStripSpanNs / 1'000'000'000));
   PaintStrip(model.strip(), now_ns, changed);
 
-  line(kVoicesHeader, kRightX, kVoicesY, kRightColumns, "v FNUM BLK KON        Hz FB CON   w/s");
   // A row is written out again only when what it shows changed: most stand still.
   for (int voice = 0; voice < opl2::kVoices; ++voice) {
     std::uint64_t writes = 0;
@@ -549,8 +570,6 @@ std::vector<PixelBox> PanelPainter::Paint(ChipModel& model, std::uint64_t now_ns
            kRightColumns, VoiceRow(registers, activity, voice));
     }
   }
-  line(kOperatorsHeader, kRightX, kOperatorsY, kRightColumns,
-       "op v  MULT KSR EGT VIB AM KSL     TL AR DR  SL RR WS    ENV");
   for (int op = 0; op < opl2::kOperators; ++op) {
     const std::uint8_t offset = opl2::OperatorOffset(op);
     std::uint64_t shows = registers[opl2::kTest];

@@ -84,6 +84,7 @@ class PanelPainter {
 
   void PaintLine(int x, int y, int columns, const std::string& text, std::string& shown,
                  std::vector<PixelBox>& changed);
+  void PaintGlobals(const RegisterFile& registers, std::vector<PixelBox>& changed);
   void PaintGrid(const RegisterActivity& activity, std::uint64_t now_ns,
                  std::vector<PixelBox>& changed);
   PixelBox PaintScope(const SoundWindow& sound);
@@ -96,13 +97,15 @@ class PanelPainter {
 
   Picture picture_;
   std::array<CellLook, 256> cells_{};
-  std::vector<std::string> lines_;  // the text lines as last drawn, by place
+  std::uint32_t globals_shown_ = ~std::uint32_t{0};  // the registers 01, 08, BD last drawn
+  std::vector<std::string> lines_;                   // the text lines as last drawn, by place
   // What the voices' and the operators' rows were last written from (their registers, the
   // voices' writes a second); none at first.
   std::array<std::uint64_t, machine::opl2::kVoices> voice_shows_ =
       Unshown<machine::opl2::kVoices>();
   std::array<std::uint64_t, machine::opl2::kOperators> operator_shows_ =
       Unshown<machine::opl2::kOperators>();
+  std::vector<float> scope_samples_;                // kept from paint to paint
   std::vector<std::pair<int, int>> scope_columns_;  // each column's trace, top to bottom
   int meter_shown_ = -1;
   std::uint64_t spectra_shown_ = 0;  // the spectra drawn so far
