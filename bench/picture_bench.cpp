@@ -118,8 +118,10 @@ void BM_PanelFrame(benchmark::State& state) {
   DemonstrationFrames frames;
   host::inspector::PanelPainter painter;
   host::WindowPicture window;
-  window.Resize(kWindowWidth + host::PanelColumnWidth(host::inspector::kPanelWidth,
-                                                      host::inspector::kPanelHeight, kWindowHeight),
+  window.Resize(kWindowWidth + host::PanelSizeWithin(host::inspector::kPanelWidth,
+                                                     host::inspector::kPanelHeight, kWindowWidth,
+                                                     kWindowHeight)
+                                   .width,
                 kWindowHeight);
   window.PlacePanel(true, host::inspector::kPanelWidth, host::inspector::kPanelHeight);
   window.ShowPanel(painter.picture(), {});

@@ -38,8 +38,8 @@ class WindowTest : public ::testing::Test {
     // The server picks a free display number itself and says which once it is ready.
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    xvfb_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                  {}, ready[1]);
+    xvfb_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", screen_, "-nolisten", "tcp"}, {},
+                  ready[1]);
     ::close(ready[1]);
     std::string number;
     char c = 0;
@@ -160,9 +160,19 @@ class WindowTest : public ::testing::Test {
     std::this_thread::sleep_for(400ms);
   }
 
+  std::string screen_ = "1024x768x24";
   std::filesystem::path folder_;
   std::string display_;
   pid_t xvfb_ = -1;
+};
+
+// A display of 1280x1024, common on desks, too small for the panel beside or below the window.
+class SquareDisplayTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    screen_ = "1280x1024x24";
+    WindowTest::SetUp();
+  }
 };
 
 TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
@@ -360,20 +370,72 @@ TEST_F(WindowTest, CtrlF8ShowsTheInspectorBesideThePicture) {
   Key(window, "ctrl+F8");
   std::this_thread::sleep_for(600ms);
   const host::Picture shown = Grab(window);
-  // 320x240 and the panel at 240 high: 440x240.
-  ASSERT_EQ(shown.width, 320 + 440);
+  // 320x240 and the panel (920x720) at 240 high: 307x240.
+  ASSERT_EQ(shown.width, 320 + 307);
   ASSERT_EQ(shown.height, 240);
   EXPECT_TRUE(PixelAt(shown, 100, 220).g > 0 && PixelAt(shown, 100, 220).r == 0) << "ground";
   // The panel's background, and the lit cell of register A0 (row A, column 0) in amber.
-  EXPECT_EQ(PixelAt(shown, 320 + 430, 3), (Colour{0x10, 0x10, 0x18}));
-  const Colour a0 = PixelAt(shown, 320 + 4 + 12 + 1, (36 + 16 + 10 * 16) / 2 + 1);
-  EXPECT_GT(a0.r, 0x80) << a0;
-  EXPECT_LT(a0.b, 0x40) << a0;
+  EXPECT_EQ(PixelAt(shown, 320 + 306, 239), (Colour{0x10, 0x10, 0x18}));
+  // (At a third of its size the cell's amber mixes with its digits.)
+  const Colour a0 = PixelAt(shown, 320 + (32 + 12) / 3, (36 + 16 + 10 * 16 + 8) / 3);
+  EXPECT_GT(a0.r, a0.b + 0x30) << a0;
   Key(window, "ctrl+F8");
   std::this_thread::sleep_for(600ms);
   const host::Picture hidden = Grab(window);
   EXPECT_EQ(hidden.width, 320);
   EXPECT_EQ(hidden.height, 240);
+  ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+// On 1280x1024 there is room for the default window's picture (960x720) and the panel (920x720)
+// neither side by side nor one above the other: the window grows to the display, the picture
+// keeps its size in its top left, the panel covers its lower right; hidden, the window is as
+// it was.
+TEST_F(SquareDisplayTest, ShowingAndHidingThePanelKeepsThePicturesSize) {
+  if (!OnPath("ffmpeg")) {
+    GTEST_SKIP() << "needs ffmpeg to grab the screen";
+  }
+  using testing_support::Colour;
+  using testing_support::PixelAt;
+  const auto green = [](const Colour& c) { return c.r == 0 && c.g > 0 && c.b == 0; };
+  const Colour black{0, 0, 0};
+  const pid_t fmnoise = Spawn({FMNOISE_BINARY, "--window"}, {});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  std::this_thread::sleep_for(2500ms);  // the ground is drawn column by column at first
+  // The sky may be dark: the ground tells where the picture ends.
+  const auto ground_ends_at_720 = [&](const host::Picture& grab) {
+    EXPECT_TRUE(green(PixelAt(grab, 2, 717))) << "ground, bottom left corner";
+    EXPECT_TRUE(green(PixelAt(grab, 300, 650))) << "ground";
+    if (grab.height > 722) {
+      EXPECT_EQ(PixelAt(grab, 2, 722), black) << "below the picture";
+    }
+  };
+  const host::Picture before = Grab(window);
+  ASSERT_EQ(before.width, 960);
+  ASSERT_EQ(before.height, 720);
+  ground_ends_at_720(before);
+  EXPECT_TRUE(green(PixelAt(before, 958, 717))) << "ground, bottom right corner";
+
+  Key(window, "ctrl+F8");
+  std::this_thread::sleep_for(600ms);
+  const host::Picture shown = Grab(window);
+  ASSERT_EQ(shown.width, 1280);
+  ASSERT_EQ(shown.height, 1024);
+  ground_ends_at_720(shown);
+  // The panel at 1:1 in the lower right: its corners are its background.
+  EXPECT_EQ(PixelAt(shown, 1279, 1023), (Colour{0x10, 0x10, 0x18})) << "the panel's corner";
+  EXPECT_EQ(PixelAt(shown, 360, 304), (Colour{0x10, 0x10, 0x18})) << "its top left";
+  EXPECT_TRUE(green(PixelAt(shown, 358, 650))) << "the ground left of the panel";
+
+  Key(window, "ctrl+F8");
+  std::this_thread::sleep_for(600ms);
+  const host::Picture hidden = Grab(window);
+  ASSERT_EQ(hidden.width, 960);
+  ASSERT_EQ(hidden.height, 720);
+  ground_ends_at_720(hidden);
+  EXPECT_TRUE(green(PixelAt(hidden, 958, 717))) << "ground, bottom right corner";
   ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
 }

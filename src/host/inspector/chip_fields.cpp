@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "host/inspector/field_legend.h"
 #include "machine/opl2.h"
 
 namespace host::inspector {
@@ -136,10 +137,13 @@ std::string RegisterName(std::uint8_t reg) {
   return "";
 }
 
-const char* WaveformName(int waveform) {
-  static constexpr std::array<const char*, 4> kNames = {"sine", "half sine", "absolute sine",
-                                                        "quarter sine"};
+std::string_view WaveformShortName(int waveform) {
+  static constexpr std::array<std::string_view, 4> kNames = {"sine", "half", "abs", "qtr"};
   return kNames[waveform & 3];
+}
+
+std::string_view WaveformName(int waveform) {
+  return WordsFor(WaveformShortName(waveform));
 }
 
 const char* DrumName(int bit) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace host::inspector {
 
@@ -61,8 +62,10 @@ GlobalFields DecodeGlobals(const RegisterFile& registers);
 // What a register is: "voice 0 F-number low", "operator 03 attack/decay"; "" for a number
 // that holds no register.
 std::string RegisterName(std::uint8_t reg);
-// The names of the waveforms WS picks: sine, half sine, absolute sine, quarter ("pulse") sine.
-const char* WaveformName(int waveform);
+// The names of the waveforms WS picks: sine, half sine, absolute sine, quarter ("pulse") sine;
+// and as the panel abbreviates them.
+std::string_view WaveformName(int waveform);
+std::string_view WaveformShortName(int waveform);
 // The drums of BD's bits 0 to 4, as the manual abbreviates them.
 const char* DrumName(int bit);
 

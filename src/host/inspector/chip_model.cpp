@@ -33,6 +33,21 @@ ChipModel::ChipModel(std::uint32_t rate_hz, const RegisterFile& registers)
                     {kSpectrumLowHz, rate_hz / 2.0, kSpectrumRows}),
       spectra_(kSpectrumRows) {}
 
+void ChipModel::RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) {
+  namespace opl2 = machine::opl2;
+  if (reg >= opl2::kVoiceKeyBlock && reg < opl2::kVoiceKeyBlock + opl2::kVoices) {
+    KeyTimes& key = key_times_[reg - opl2::kVoiceKeyBlock];
+    const bool was_on = opl2::KeyIsOn(activity_.registers()[reg]);
+    if (opl2::KeyIsOn(value) && !was_on) {
+      key = {time_ns, std::nullopt};
+    } else if (!opl2::KeyIsOn(value) && was_on) {
+      key.off_ns = time_ns;
+    }
+  }
+  activity_.RegisterWritten(time_ns, reg, value);
+  strip_.RegisterWritten(time_ns, reg, activity_.registers());
+}
+
 void ChipModel::Hear(std::span<const std::int16_t> samples) {
   sound_.Hear(samples);
   spectrograph_.Hear(samples,

@@ -8,6 +8,12 @@
 #include <span>
 #include <vector>
 
+#include "machine/opl2.h"
+
+#include <array>
+#include <optional>
+
+#include "host/inspector/frequency_strip.h"
 #include "host/inspector/register_activity.h"
 #include "host/inspector/sound_window.h"
 #include "host/inspector/spectrum.h"
@@ -16,7 +22,7 @@ namespace host::inspector {
 
 // The recent spectra, one every 1/kSpectraPerSecond s, the newest kSpectrumColumns of them.
 inline constexpr int kSpectraPerSecond = 32;
-inline constexpr int kSpectrumColumns = 408;
+inline constexpr int kSpectrumColumns = 320;
 inline constexpr int kSpectrumRows = 64;
 inline constexpr double kSpectrumLowHz = 40.0;
 
@@ -43,16 +49,25 @@ class ChipModel final : public machine::FmWriteObserver {
   // registers: the file as it stands when the model starts (all 0 at power-on).
   explicit ChipModel(std::uint32_t rate_hz, const RegisterFile& registers = {});
 
-  void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override {
-    activity_.RegisterWritten(time_ns, reg, value);
-  }
+  // When a voice's key last went on and, after that, off.
+  struct KeyTimes {
+    std::optional<std::uint64_t> on_ns;
+    std::optional<std::uint64_t> off_ns;
+  };
+
+  void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override;
   void Hear(std::span<const std::int16_t> samples);
   // The time is now_ns (no earlier than the last write).
-  void Advance(std::uint64_t now_ns) { activity_.Advance(now_ns); }
+  void Advance(std::uint64_t now_ns) {
+    activity_.Advance(now_ns);
+    strip_.Advance(now_ns);
+  }
 
   const RegisterActivity& activity() const { return activity_; }
   const SoundWindow& sound() const { return sound_; }
   const SpectrumHistory& spectra() const { return spectra_; }
+  const FrequencyStrip& strip() const { return strip_; }
+  const KeyTimes& key_times(int voice) const { return key_times_[voice]; }
   const LogFrequencyAxis& spectrum_axis() const { return spectrograph_.analyser().axis(); }
 
  private:
@@ -60,6 +75,8 @@ class ChipModel final : public machine::FmWriteObserver {
   SoundWindow sound_;
   Spectrograph spectrograph_;
   SpectrumHistory spectra_;
+  FrequencyStrip strip_;
+  std::array<KeyTimes, machine::opl2::kVoices> key_times_{};
 };
 
 }  // namespace host::inspector

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "host/inspector/chip_fields.h"
+#include "host/inspector/field_legend.h"
 #include "host/moment/moment.h"
 #include "machine/opl2.h"
 
@@ -36,13 +37,14 @@ std::string GlobalLines(const RegisterFile& registers) {
     drums += fmt::format(", {} {}", DrumName(bit), g.drums[bit] ? 1 : 0);
   }
   return fmt::format(
-      "global 01: WSE {} (waveform select {})\n"
+      "global 01: WSE {} ({} {})\n"
       "global 08: CSM {}, SEL {}\n"
-      "global BD: DAM {} (tremolo {:.1f} dB), DVB {} (vibrato {} cents), RYT {} (rhythm {}){}\n",
-      g.waveform_select ? 1 : 0, g.waveform_select ? "on" : "off", g.composite_sine ? 1 : 0,
-      g.note_select ? 1 : 0, g.tremolo_depth_db > opl2::kShallowTremoloDb ? 1 : 0,
-      g.tremolo_depth_db, g.vibrato_depth_cents > opl2::kShallowVibratoCents ? 1 : 0,
-      g.vibrato_depth_cents, g.rhythm ? 1 : 0, g.rhythm ? "on" : "off", drums);
+      "global BD: DAM {} ({} {:.1f} dB), DVB {} ({} {} cents), RYT {} ({} {}){}\n",
+      g.waveform_select ? 1 : 0, WordsFor("WSE"), g.waveform_select ? "on" : "off",
+      g.composite_sine ? 1 : 0, g.note_select ? 1 : 0,
+      g.tremolo_depth_db > opl2::kShallowTremoloDb ? 1 : 0, WordsFor("DAM"), g.tremolo_depth_db,
+      g.vibrato_depth_cents > opl2::kShallowVibratoCents ? 1 : 0, WordsFor("DVB"),
+      g.vibrato_depth_cents, g.rhythm ? 1 : 0, WordsFor("RYT"), g.rhythm ? "on" : "off", drums);
 }
 
 std::string VoiceLine(const RegisterFile& registers, int voice) {
@@ -51,19 +53,19 @@ std::string VoiceLine(const RegisterFile& registers, int voice) {
       "voice {}: FNUM {}, BLOCK {}, KON {}, {:.2f} Hz, FB {}, CON {} ({}), operators {:02X} "
       "{:02X}\n",
       voice, v.fnum, v.block, v.key_on ? 1 : 0, v.frequency_hz, v.feedback, v.additive ? 1 : 0,
-      v.additive ? "additive" : "FM", opl2::ModulatorOf(voice), opl2::CarrierOf(voice));
+      WordsFor(v.additive ? "add" : "FM"), opl2::ModulatorOf(voice), opl2::CarrierOf(voice));
 }
 
 std::string OperatorLine(const RegisterFile& registers, int op) {
   const OperatorFields o = DecodeOperator(registers, op);
   const std::string waveform =
       o.waveform == o.waveform_sounding
-          ? WaveformName(o.waveform)
+          ? std::string(WaveformName(o.waveform))
           : fmt::format("{}; a sine while WSE is 0", WaveformName(o.waveform));
   return fmt::format(
       "operator {:02X}: voice {} {}, MULT {} ({}), KSR {}, EGT {}, VIB {}, AM {}, KSL {} ({:.1f} "
       "dB/oct), TL {} ({}), AR {}, DR {}, SL {} ({}), RR {}, WS {} ({})\n",
-      o.offset, o.voice, o.carrier ? "carrier" : "modulator", o.multiple, Multiple(o),
+      o.offset, o.voice, WordsFor(o.carrier ? "c" : "m"), o.multiple, Multiple(o),
       o.key_scale_rate ? 1 : 0, o.sustain_held ? 1 : 0, o.vibrato ? 1 : 0, o.tremolo ? 1 : 0,
       o.key_scale_level, o.key_scale_db_per_octave, o.total_level, Below(o.attenuation_db, 2),
       o.attack_rate, o.decay_rate, o.sustain_level, Below(o.sustain_db, 0), o.release_rate,

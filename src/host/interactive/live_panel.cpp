@@ -22,26 +22,17 @@ void LivePanel::FrameStarted(const machine::Frame& frame) {
   if (!shown_ || frame.number % kFramesAPaint != 0) {
     return;
   }
-  {
-    const std::lock_guard lock(mutex_);
-    const std::vector<PixelBox> changed = painter_.Paint(model_, frame.time_ns);
-    if (changed.empty()) {
-      return;
+  const std::lock_guard lock(mutex_);
+  // The front end may take the changes of several paints at once: a box within one already
+  // waiting (the oscilloscope's, the spectrum's, a line's) is not handed on twice.
+  for (const PixelBox& box : painter_.Paint(model_, frame.time_ns)) {
+    const bool waiting = std::any_of(changed_.begin(), changed_.end(), [&](const PixelBox& w) {
+      return box.x >= w.x && box.y >= w.y && box.x + box.width <= w.x + w.width &&
+             box.y + box.height <= w.y + w.height;
+    });
+    if (!waiting) {
+      changed_.push_back(box);
     }
-    // The front end may take the changes of several paints at once: a box within one already
-    // waiting (the oscilloscope's, the spectrum's, a line's) is not handed on twice.
-    for (const PixelBox& box : changed) {
-      const bool waiting = std::any_of(changed_.begin(), changed_.end(), [&](const PixelBox& w) {
-        return box.x >= w.x && box.y >= w.y && box.x + box.width <= w.x + w.width &&
-               box.y + box.height <= w.y + w.height;
-      });
-      if (!waiting) {
-        changed_.push_back(box);
-      }
-    }
-  }
-  if (on_fresh_) {
-    on_fresh_();
   }
 }
 

@@ -1,7 +1,8 @@
 // The inspector's panel in an interactive run: a model of the chip fed by the run from power-on,
 // painted on the PC's thread every other frame while the panel is shown, and taken by the front
-// end's thread a changed box at a time. Its switch is the front end's: Ctrl+F8 in the window,
-// and the entry point for a page's button.
+// end's thread a changed box at a time, when it shows the next frame of the picture (no wake-up
+// of its own: the frames come at 70 a second anyway). Its switch is the front end's: Ctrl+F8 in the
+// window, and the entry point for a page's button.
 #pragma once
 
 #include <atomic>
@@ -26,8 +27,6 @@ class LivePanel final : public machine::FrameObserver, public HostAudioSink {
   void FrameStarted(const machine::Frame& frame) override;
   void HostAudio(std::span<const std::int16_t> samples) override { model_.Hear(samples); }
 
-  // Called on the PC's thread whenever the panel was painted anew.
-  void OnFresh(std::function<void()> notify) { on_fresh_ = std::move(notify); }
   void Toggle() { shown_ = !shown_; }
   bool shown() const { return shown_; }
   // Hands the panel and the boxes of it that changed since the last take to `take`, on the
@@ -43,7 +42,6 @@ class LivePanel final : public machine::FrameObserver, public HostAudioSink {
   std::mutex mutex_;
   inspector::PanelPainter painter_;
   std::vector<PixelBox> changed_;  // since the last take
-  std::function<void()> on_fresh_;
 };
 
 }  // namespace host

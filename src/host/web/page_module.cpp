@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "host/inspector/field_legend.h"
 #include "host/plan/key_script_syntax.h"
 #include "host/run/run_plan.h"
 #include "host/web/page_keys.h"
@@ -93,6 +94,22 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_core_name(int index) {
 }
 EMSCRIPTEN_KEEPALIVE const char* fmnoise_core_description(int index) {
   return machine::OplCoreTypes()[index].description.data();
+}
+
+// The inspector's legend, for the page to show a name's meaning and unit on hover or tap: each
+// entry's name as the panel shows it, its words (those of --inspect) and its unit ("" for
+// none), NUL-terminated in the table.
+EMSCRIPTEN_KEEPALIVE int fmnoise_legend_count() {
+  return static_cast<int>(host::inspector::Legend().size());
+}
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_legend_name(int index) {
+  return host::inspector::Legend()[index].name.data();
+}
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_legend_words(int index) {
+  return host::inspector::Legend()[index].words.data();
+}
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_legend_unit(int index) {
+  return host::inspector::Legend()[index].unit.data();
 }
 
 // How far the live play may run ahead of its sound (its device's needs).

@@ -38,53 +38,50 @@ void WindowPicture::Resize(int width, int height) {
   Layout();
 }
 
-void WindowPicture::PlacePanel(bool beside, int panel_width, int panel_height) {
-  panel_beside_ = beside;
+void WindowPicture::PlacePanel(bool shown, int panel_width, int panel_height,
+                               int least_picture_height) {
+  panel_shown_ = shown;
   panel_width_ = panel_width;
   panel_height_ = panel_height;
+  least_height_ = least_picture_height;
   Layout();
 }
 
+PanelSize PanelSizeWithin(int panel_width, int panel_height, int width, int height) {
+  const int zoom = std::min(width / panel_width, height / panel_height);
+  if (zoom >= 1) {
+    return {panel_width * zoom, panel_height * zoom};
+  }
+  const auto fitted_height = static_cast<int>(
+      std::min<std::int64_t>(height, std::int64_t{width} * panel_height / panel_width));
+  // The width rounded up: a window grown by it has room for the panel at this height.
+  return {static_cast<int>((std::int64_t{panel_width} * fitted_height + panel_height - 1) /
+                           panel_height),
+          fitted_height};
+}
+
+namespace {
+
+// The largest 4:3 box within width x height, its top left at (0, 0).
+PixelBox FourThreeWithin(int width, int height) {
+  if (std::int64_t{width} * kAspectHeight >= std::int64_t{height} * kAspectWidth) {
+    return {0, 0, FourThreeWidth(height), height};
+  }
+  return {0, 0, width, (width * kAspectHeight + kAspectWidth / 2) / kAspectWidth};
+}
+
+}  // namespace
+
 void WindowPicture::Layout() {
-  // The 4:3 picture alone takes the largest 4:3 area.
-  int content_width = width_;
-  int content_height = height_;
-  if (std::int64_t{width_} * kAspectHeight >= std::int64_t{height_} * kAspectWidth) {
-    content_width = FourThreeWidth(height_);
-  } else {
-    content_height = (width_ * kAspectHeight + kAspectWidth / 2) / kAspectWidth;
-  }
+  area_ = FourThreeWithin(width_, height_);
+  area_.x = (width_ - area_.width) / 2;
+  area_.y = (height_ - area_.height) / 2;
   panel_area_ = {};
-  int panel_width = 0;
-  int panel_height = 0;
-  if (panel_beside_) {
-    // The panel at the largest whole zoom at which the picture beside it is no lower than the
-    // panel: crisp, and cheap to scale; in a window too small for that, smaller, filtered.
-    for (int zoom = height_ / panel_height_; zoom >= 1 && panel_width == 0; --zoom) {
-      const int height =
-          std::min(height_, (width_ - panel_width_ * zoom) * kAspectHeight / kAspectWidth);
-      if (height >= panel_height_ * zoom) {
-        content_height = height;
-        panel_width = panel_width_ * zoom;
-        panel_height = panel_height_ * zoom;
-      }
+  if (panel_shown_ && !area_.empty()) {
+    const int least = least_height_ > 0 ? std::min(least_height_, area_.height) : area_.height;
+    if (!PlaceBeside(least) && !PlaceBelow(least)) {
+      PlaceOver(least);
     }
-    if (panel_width == 0) {
-      const std::int64_t across =
-          std::int64_t{kAspectWidth} * panel_height_ + std::int64_t{kAspectHeight} * panel_width_;
-      const std::int64_t down = std::int64_t{kAspectHeight} * panel_height_;
-      content_height =
-          static_cast<int>(std::min<std::int64_t>(height_, (width_ * down + across / 2) / across));
-      panel_height = content_height;
-      panel_width = static_cast<int>(std::int64_t{panel_width_} * panel_height / panel_height_);
-    }
-    content_width = FourThreeWidth(content_height) + panel_width;
-  }
-  area_ = {(width_ - content_width) / 2, (height_ - content_height) / 2,
-           content_width - panel_width, content_height};
-  if (panel_beside_) {
-    panel_area_ = {area_.x + area_.width, area_.y + (content_height - panel_height) / 2,
-                   panel_width, panel_height};
   }
   pixels_.assign(std::size_t(width_) * height_, 0);
   shown_ = {};
@@ -93,10 +90,48 @@ void WindowPicture::Layout() {
   panel_scaler_.reset();
 }
 
-int PanelColumnWidth(int panel_width, int panel_height, int height) {
-  return height >= panel_height
-             ? panel_width * (height / panel_height)
-             : static_cast<int>(std::int64_t{panel_width} * height / panel_height);
+// A panel smaller than its pixels is worth showing only as tall (beside) or as wide (below) as
+// the picture.
+bool WindowPicture::PlaceBeside(int least_height) {
+  const PanelSize panel =
+      PanelSizeWithin(panel_width_, panel_height_, width_ - FourThreeWidth(least_height), height_);
+  if (panel.height < std::min(panel_height_, least_height) || panel.width <= 0) {
+    return false;
+  }
+  const PixelBox picture = FourThreeWithin(width_ - panel.width, height_);
+  const int content_width = picture.width + panel.width;
+  area_ = {(width_ - content_width) / 2, (height_ - picture.height) / 2, picture.width,
+           picture.height};
+  panel_area_ = {area_.x + area_.width, (height_ - panel.height) / 2, panel.width, panel.height};
+  panel_place_ = PanelPlace::Beside;
+  return true;
+}
+
+bool WindowPicture::PlaceBelow(int least_height) {
+  const int least_width = FourThreeWidth(least_height);
+  const PanelSize panel =
+      PanelSizeWithin(panel_width_, panel_height_, width_, height_ - least_height);
+  if (panel.width < std::min(panel_width_, least_width) || panel.height <= 0) {
+    return false;
+  }
+  const PixelBox picture = FourThreeWithin(width_, height_ - panel.height);
+  const int content_height = picture.height + panel.height;
+  area_ = {(width_ - picture.width) / 2, (height_ - content_height) / 2, picture.width,
+           picture.height};
+  panel_area_ = {(width_ - panel.width) / 2, area_.y + area_.height, panel.width, panel.height};
+  panel_place_ = PanelPlace::Below;
+  return true;
+}
+
+// The picture at its least height in the top left (all of the window's when that is all there
+// is), the panel over its lower right.
+void WindowPicture::PlaceOver(int least_height) {
+  if (least_height < area_.height) {
+    area_ = {0, 0, FourThreeWidth(least_height), least_height};
+  }
+  const PanelSize panel = PanelSizeWithin(panel_width_, panel_height_, width_, height_);
+  panel_area_ = {width_ - panel.width, height_ - panel.height, panel.width, panel.height};
+  panel_place_ = PanelPlace::Over;
 }
 
 PixelRows WindowPicture::Area(const PixelBox& area) {
@@ -106,56 +141,68 @@ PixelRows WindowPicture::Area(const PixelBox& area) {
 
 std::vector<PixelBox> WindowPicture::ShowPanel(const Picture& panel,
                                                std::span<const PixelBox> changed) {
-  if (!panel_beside_ || panel_area_.empty()) {
+  if (!panel_shown_ || panel_area_.empty()) {
     return {};
   }
   const PixelBox all{0, 0, panel.width, panel.height};
   const std::span<const PixelBox> boxes = panel_drawn_ ? changed : std::span(&all, 1);
   panel_drawn_ = true;
-  std::vector<PixelBox> redrawn;
-  // At a whole zoom each of the panel's pixels is a square of the window's.
-  if (const int zoom = panel_area_.width / panel.width; zoom * panel.width == panel_area_.width) {
-    const PixelRows area = Area(panel_area_);
-    for (const PixelBox& box : boxes) {
-      for (int y = box.y; y < box.y + box.height; ++y) {
-        const std::uint8_t* rgb = &panel.rgb[(std::size_t(y) * panel.width + box.x) * 3];
-        auto* row = reinterpret_cast<std::uint32_t*>(area.Row(y * zoom)) + box.x * zoom;
-        if (zoom == 1) {
-          ToXrgb(rgb, row, box.width);
-        } else {
-          for (int x = 0; x < box.width; ++x, rgb += 3) {
-            std::fill_n(row + x * zoom, zoom, Xrgb(rgb));
-          }
-        }
-        for (int copy = 1; copy < zoom; ++copy) {
-          std::memcpy(reinterpret_cast<std::uint32_t*>(area.Row(y * zoom + copy)) + box.x * zoom,
-                      row, std::size_t(box.width) * zoom * kXrgbBytes);
-        }
-      }
-      redrawn.push_back({panel_area_.x + box.x * zoom, panel_area_.y + box.y * zoom,
-                         box.width * zoom, box.height * zoom});
-    }
-    return redrawn;
-  }
-  // Smaller than the panel: the area filter, from the panel's pixels as XRGB.
   panel_source_.resize(std::size_t(panel.width) * panel.height);
-  if (!panel_scaler_) {
+  std::vector<PixelBox> redrawn;
+  const int zoom = panel_area_.width / panel.width;
+  const bool whole_zoom = zoom * panel.width == panel_area_.width;
+  if (!whole_zoom && !panel_scaler_) {
     panel_scaler_.emplace(panel.width, panel.height, panel_area_.width, panel_area_.height);
   }
   for (const PixelBox& box : boxes) {
     for (int y = box.y; y < box.y + box.height; ++y) {
-      const std::size_t row = std::size_t(y) * panel.width;
-      for (int x = box.x; x < box.x + box.width; ++x) {
-        panel_source_[row + x] = Xrgb(&panel.rgb[(row + x) * 3]);
-      }
+      const std::size_t row = std::size_t(y) * panel.width + box.x;
+      ToXrgb(&panel.rgb[row * 3], &panel_source_[row], box.width);
     }
-    const PixelBox reached = panel_scaler_->Reach(box);
-    panel_scaler_->Scale(SourceRows(panel_source_, panel.width, panel.height), Area(panel_area_),
-                         reached);
+    const PixelBox target =
+        whole_zoom ? PixelBox{box.x * zoom, box.y * zoom, box.width * zoom, box.height * zoom}
+                   : panel_scaler_->Reach(box);
+    DrawPanel(target);
     redrawn.push_back(
-        {panel_area_.x + reached.x, panel_area_.y + reached.y, reached.width, reached.height});
+        {panel_area_.x + target.x, panel_area_.y + target.y, target.width, target.height});
   }
   return redrawn;
+}
+
+void WindowPicture::DrawPanel(const PixelBox& target) {
+  const int panel_width = panel_width_;
+  const int zoom = panel_area_.width / panel_width;
+  const PixelRows area = Area(panel_area_);
+  if (zoom * panel_width != panel_area_.width) {
+    // Smaller than the panel: the area filter.
+    panel_scaler_->Scale(SourceRows(panel_source_, panel_width, panel_height_), area, target);
+    return;
+  }
+  // At a whole zoom each of the panel's pixels is a square of the window's.
+  for (int y = target.y; y < target.y + target.height; ++y) {
+    const std::uint32_t* source = &panel_source_[std::size_t(y / zoom) * panel_width];
+    auto* row = reinterpret_cast<std::uint32_t*>(area.Row(y));
+    if (zoom == 1) {
+      std::memcpy(row + target.x, source + target.x, std::size_t(target.width) * kXrgbBytes);
+      continue;
+    }
+    for (int x = target.x; x < target.x + target.width; ++x) {
+      row[x] = source[x / zoom];
+    }
+  }
+}
+
+void WindowPicture::CoverWithPanel(const PixelBox& box) {
+  if (panel_place_ != PanelPlace::Over || !panel_drawn_ || panel_area_.empty()) {
+    return;
+  }
+  const int left = std::max(box.x, panel_area_.x);
+  const int top = std::max(box.y, panel_area_.y);
+  const int right = std::min(box.x + box.width, panel_area_.x + panel_area_.width);
+  const int bottom = std::min(box.y + box.height, panel_area_.y + panel_area_.height);
+  if (left < right && top < bottom) {
+    DrawPanel({left - panel_area_.x, top - panel_area_.y, right - left, bottom - top});
+  }
 }
 
 void WindowPicture::TakeSource(const Picture& picture, const PixelBox& box) {
@@ -218,6 +265,7 @@ PixelBox WindowPicture::Show(const Picture& picture) {
   }
   if (shown_.width != picture.width || shown_.height != picture.height) {
     DrawWhole(picture);
+    CoverWithPanel(area_);
     return {0, 0, width_, height_};
   }
   const PixelBox changed = Changed(picture);
@@ -228,7 +276,9 @@ PixelBox WindowPicture::Show(const Picture& picture) {
   const PixelBox reached = scaler_->Reach(changed);
   scaler_->Scale(SourceRows(source_, picture.width, picture.height), Area(area_), reached);
   shown_ = picture;
-  return {area_.x + reached.x, area_.y + reached.y, reached.width, reached.height};
+  const PixelBox box{area_.x + reached.x, area_.y + reached.y, reached.width, reached.height};
+  CoverWithPanel(box);
+  return box;
 }
 
 }  // namespace host

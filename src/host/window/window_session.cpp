@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -64,19 +66,25 @@ class WindowScreen {
                                                  picture_.width(), picture_.height(), 32,
                                                  picture_.width() * 4, SDL_PIXELFORMAT_RGB888);
   }
-  void Show(const Picture& picture) { Push({picture_.Show(picture)}); }
-  // The inspector's panel beside the picture or not: everything is drawn again.
-  void PlacePanel(bool beside) {
-    picture_.PlacePanel(beside, inspector::kPanelWidth, inspector::kPanelHeight);
+  void Show(const Picture& picture) { pending_.push_back(picture_.Show(picture)); }
+  // The inspector's panel shown or not, the picture kept at least as high as it is: everything
+  // is drawn again.
+  void PlacePanel(bool shown, int least_picture_height) {
+    picture_.PlacePanel(shown, inspector::kPanelWidth, inspector::kPanelHeight,
+                        least_picture_height);
   }
+  int picture_height() const { return picture_.picture_area().height; }
   void ShowPanel(const Picture& panel, std::span<const PixelBox> changed) {
-    Push(picture_.ShowPanel(panel, changed));
+    const std::vector<PixelBox> boxes = picture_.ShowPanel(panel, changed);
+    pending_.insert(pending_.end(), boxes.begin(), boxes.end());
   }
   // The window was uncovered: what it showed, again.
-  void ShowAgain() { Push({{0, 0, picture_.width(), picture_.height()}}); }
-
- private:
-  void Push(const std::vector<PixelBox>& boxes) {
+  void ShowAgain() { pending_.push_back({0, 0, picture_.width(), picture_.height()}); }
+  // What was shown since the last push, to the display at once: one request of the server for
+  // the picture's and the panel's boxes together.
+  void Push() {
+    std::vector<PixelBox> boxes;
+    boxes.swap(pending_);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || pixels_ == nullptr) {
       return;
@@ -98,6 +106,7 @@ class WindowScreen {
   SDL_Window* window_;
   WindowPicture picture_;
   SDL_Surface* pixels_ = nullptr;
+  std::vector<PixelBox> pending_;
 };
 
 // The window's icon: the scene drawn small, as the installed icons show it (the falling
@@ -197,7 +206,6 @@ class WindowRun {
       Retitle();
     }
     live_.link.OnFresh(WakeWindowThread);
-    panel_.OnFresh(WakeWindowThread);
   }
 
   // Until the PC is switched off: the program's end, the window closed, a signal.
@@ -293,6 +301,7 @@ class WindowRun {
     if (exposed_ && !resized_) {
       screen_.ShowAgain();
     }
+    screen_.Push();
     resized_ = false;
     exposed_ = false;
     placed_ = false;
@@ -342,35 +351,53 @@ class WindowRun {
   void VolumeUp() { ChangeVolume(kVolumeStep); }
   void VolumeDown() { ChangeVolume(-kVolumeStep); }
 
-  // The panel adds width: the window grows by it (as far as the display has room, moving left
-  // if it must), and shrinks back to its width without it, unless it fills the screen.
+  // The panel never makes the picture smaller: the window grows by it beside the picture, or
+  // below it, as far as the display has room (moving left or up if it must); where it has room
+  // for neither, the window grows as far as it can and the panel covers part of the picture.
+  // Hidden, the window is as it was, unless it fills the screen.
   void TogglePanel() {
     panel_.Toggle();
-    screen_.PlacePanel(panel_.shown());
     placed_ = true;
+    if (!panel_.shown()) {
+      screen_.PlacePanel(false, 0);
+      if (before_panel_ && !fullscreen_) {
+        SDL_SetWindowSize(window_, before_panel_->w, before_panel_->h);
+        SDL_SetWindowPosition(window_, before_panel_->x, before_panel_->y);
+      }
+      before_panel_.reset();
+      return;
+    }
+    screen_.PlacePanel(true, screen_.picture_height());
     if (fullscreen_) {
       return;
     }
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
-    if (!panel_.shown()) {
-      SDL_SetWindowSize(window_, width_without_panel_, height);
-      return;
-    }
-    width_without_panel_ = width;
-    width += PanelColumnWidth(inspector::kPanelWidth, inspector::kPanelHeight, height);
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0) {
-      width = std::min(width, usable.w);
-      int x = 0;
-      int y = 0;
-      SDL_GetWindowPosition(window_, &x, &y);
-      if (x + width > usable.x + usable.w) {
-        SDL_SetWindowPosition(window_, std::max(usable.x, usable.x + usable.w - width), y);
-      }
-    }
-    SDL_SetWindowSize(window_, width, height);
+    SDL_Rect without_panel{};
+    SDL_GetWindowPosition(window_, &without_panel.x, &without_panel.y);
+    SDL_GetWindowSize(window_, &without_panel.w, &without_panel.h);
+    before_panel_ = without_panel;
+    SDL_Rect usable{0, 0, INT_MAX, INT_MAX};
+    SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable);
+    const int height = without_panel.h;
+    const PanelSize beside = PanelSizeWithin(inspector::kPanelWidth, inspector::kPanelHeight,
+                                             INT_MAX / 2, std::max(height, 1));
+    const PanelSize below = PanelSizeWithin(inspector::kPanelWidth, inspector::kPanelHeight,
+                                            std::max(without_panel.w, inspector::kPanelWidth),
+                                            std::max(height, inspector::kPanelHeight));
+    const SDL_Rect besides{0, 0, without_panel.w + beside.width, height};
+    const SDL_Rect belows{0, 0, std::max(without_panel.w, below.width), height + below.height};
+    const auto fits = [&](const SDL_Rect& size) {
+      return size.w <= usable.w && size.h <= usable.h;
+    };
+    SDL_Rect grown = fits(besides)  ? besides
+                     : fits(belows) ? belows
+                                    : SDL_Rect{0, 0, std::min(besides.w, usable.w),
+                                               std::min(belows.h, usable.h)};
+    grown.x =
+        std::clamp(without_panel.x, usable.x, std::max(usable.x, usable.x + usable.w - grown.w));
+    grown.y =
+        std::clamp(without_panel.y, usable.y, std::max(usable.y, usable.y + usable.h - grown.h));
+    SDL_SetWindowPosition(window_, grown.x, grown.y);
+    SDL_SetWindowSize(window_, grown.w, grown.h);
   }
 
   const RunPlan& plan_;
@@ -386,7 +413,7 @@ class WindowRun {
   bool paused_ = false;
   bool recording_audio_ = false;
   bool capturing_vgm_ = false;
-  int width_without_panel_ = 0;
+  std::optional<SDL_Rect> before_panel_;  // the window's place and size, if the panel grew it
   bool resized_ = false;
   bool exposed_ = false;
   bool placed_ = false;  // the panel came or went
