@@ -1,8 +1,11 @@
 // The window front end under a virtual X server: keys typed into the window with xdotool, the
 // run checked through its own outputs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -27,6 +30,29 @@ bool OnPath(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Held while a test's X server starts or stops. A server that is going away gives up its display
+// number before its socket, and a server starting in that moment takes the number, finds the
+// socket still there and runs without one ("server already running"): its clients then find no
+// display. The tests run side by side, so their servers take turns at both ends.
+class XServerTurn {
+ public:
+  XServerTurn() : fd_(::open("/tmp/fmnoise-tests-xvfb.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) {
+      ::flock(fd_, LOCK_EX);
+    }
+  }
+  ~XServerTurn() {
+    if (fd_ >= 0) {
+      ::close(fd_);  // and the lock with it
+    }
+  }
+  XServerTurn(const XServerTurn&) = delete;
+  XServerTurn& operator=(const XServerTurn&) = delete;
+
+ private:
+  int fd_;
+};
+
 // A virtual X server for the test, and fmnoise windows on it.
 class WindowTest : public ::testing::Test {
  protected:
@@ -36,6 +62,7 @@ class WindowTest : public ::testing::Test {
     }
     folder_ = testing_support::TestFolder("window");
     // The server picks a free display number itself and says which once it is ready.
+    const XServerTurn turn;
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     xvfb_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", screen_, "-nolisten", "tcp"}, {},
@@ -52,6 +79,7 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override {
     if (xvfb_ > 0) {
+      const XServerTurn turn;
       ::kill(xvfb_, SIGTERM);
       ::waitpid(xvfb_, nullptr, 0);
     }
