@@ -3,6 +3,7 @@
 // every moment. Each case asserts the status, the one line said, what exists afterwards and
 // that files the run was not named for are untouched.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -285,7 +286,14 @@ TEST_F(Hardening, ASignalAtAnyMomentEndsTheRunSoonAndLeavesNoTemporaryFile) {
     std::this_thread::sleep_for(later);
     ::kill(twice, SIGTERM);
   }
-  EXPECT_EQ(testing_support::WaitForFmnoise(twice), 128 + SIGTERM);
+  // Once the video is dropped the rest is finished at once, so a later one of those signals may
+  // come after the handlers have gone and end the process as SIGTERM does: either way it ends by
+  // SIGTERM, with everything below as it must be.
+  int wait_status = 0;
+  ::waitpid(twice, &wait_status, 0);
+  EXPECT_TRUE((WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 128 + SIGTERM) ||
+              (WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGTERM))
+      << wait_status;
   EXPECT_FALSE(std::filesystem::exists(folder_ / "v.mp4"));
   EXPECT_GT(testing_support::SoundFrames(folder_ / "a.wav"), 0u);
   EXPECT_FALSE(testing_support::ParseTrace(ReadFile(folder_ / "t.trace")).empty());
