@@ -89,7 +89,9 @@
         option.title = core.description;
         coreChoice.appendChild(option);
       }
-      showLegend(message.legend);
+      panelCanvas.width = message.panel.width;
+      panelCanvas.height = message.panel.height;
+      showLegend(message.legend);  // and fits the page to both
       rate = message.rate;
       lastState = message.state;
       const stored = settings.get('core');
@@ -158,7 +160,7 @@
     let width = monitor.clientWidth;
     let height = monitor.clientHeight;
     if (panelShown) {
-      const panelAspect = kPanelWidth / kPanelHeight;
+      const panelAspect = panelCanvas.width / panelCanvas.height;
       const besideHeight = Math.min(height, width / (4 / 3 + panelAspect));
       const belowWidth = Math.min(width, height / (3 / 4 + 1 / panelAspect));
       const beside = besideHeight * 4 / 3 >= belowWidth;
@@ -256,9 +258,8 @@
     draw(...box);
   };
 
-  // The inspector's panel, at its own resolution, boxes of it as they change.
-  const kPanelWidth = 880;  // inspector/panel.h
-  const kPanelHeight = 480;
+  // The inspector's panel, at its own resolution (the module's, which the canvas takes when it
+  // is ready), boxes of it as they change.
   const panelCanvas = element('panel');
   let panelShown = false;
   const showPanelBox = (message) => {

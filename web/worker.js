@@ -71,7 +71,9 @@
         words: UTF8ToString(call('fmnoise_legend_words', i)),
         unit: UTF8ToString(call('fmnoise_legend_unit', i)) });
     }
-    post({ type: 'ready', cores, legend, rate: call('fmnoise_sound_rate'), state: state() });
+    const panel = { width: call('fmnoise_panel_width'), height: call('fmnoise_panel_height') };
+    post({ type: 'ready', cores, legend, panel, rate: call('fmnoise_sound_rate'),
+      state: state() });
     resolveReady();
   };
 

@@ -400,11 +400,15 @@ describe('the web page', () => {
       assert.equal(shown.shown, true, label);
       assert.equal(viewport.width > viewport.height ? shown.beside : shown.below, true, label);
       assert.deepEqual(await layoutFaults(page), [], label);
-      // What the panel draws: something of it is not black.
-      assert.ok(await page.evaluate(() => {
-        const { data } = document.getElementById('panel').getContext('2d').getImageData(0, 0, 880, 480);
-        return data.some((value, i) => i % 4 !== 3 && value > 0);
-      }), label);
+      // What the panel draws, the whole of it: something of each of its quarters, top to
+      // bottom, is not black.
+      assert.deepEqual(await page.evaluate(() => {
+        const panel = document.getElementById('panel');
+        const quarter = panel.height / 4;
+        return [0, 1, 2, 3].map((i) => panel.getContext('2d')
+          .getImageData(0, i * quarter, panel.width, quarter).data
+          .some((value, j) => j % 4 !== 3 && value > 0));
+      }), [true, true, true, true], label);
       await page.screenshot({ path: path.join(folder, `panel-${label}.png`) });
       await ctrlF8();
       assert.deepEqual(await panel(), { state: false, shown: false, beside: false, below: false }, label);
