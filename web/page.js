@@ -89,6 +89,9 @@
         option.title = core.description;
         coreChoice.appendChild(option);
       }
+      panelCanvas.width = message.panel.width;
+      panelCanvas.height = message.panel.height;
+      showLegend(message.legend);  // and fits the page to both
       rate = message.rate;
       lastState = message.state;
       const stored = settings.get('core');
@@ -157,7 +160,7 @@
     let width = monitor.clientWidth;
     let height = monitor.clientHeight;
     if (panelShown) {
-      const panelAspect = kPanelWidth / kPanelHeight;
+      const panelAspect = panelCanvas.width / panelCanvas.height;
       const besideHeight = Math.min(height, width / (4 / 3 + panelAspect));
       const belowWidth = Math.min(width, height / (3 / 4 + 1 / panelAspect));
       const beside = besideHeight * 4 / 3 >= belowWidth;
@@ -255,9 +258,8 @@
     draw(...box);
   };
 
-  // The inspector's panel, at its own resolution, boxes of it as they change.
-  const kPanelWidth = 880;  // inspector/panel.h
-  const kPanelHeight = 480;
+  // The inspector's panel, at its own resolution (the module's, which the canvas takes when it
+  // is ready), boxes of it as they change.
   const panelCanvas = element('panel');
   let panelShown = false;
   const showPanelBox = (message) => {
@@ -276,6 +278,51 @@
     document.body.dataset.panel = shown ? 'shown' : '';
     element('inspector').textContent = shown ? 'Hide inspector' : 'Inspector';
     refit();
+  };
+
+  // The panel's legend, from the module's table: a chip for each name, its meaning (words and
+  // unit) in its title for a pointer that hovers, and in the line above the chips for one that
+  // rests on it, a tap or a key that presses it, or the focus.
+  const meaning = element('meaning');
+  const showLegend = (legend) => {
+    const names = element('legend-names');
+    let chosen = null;
+    for (const entry of legend) {
+      const chip = document.createElement('button');
+      const words = entry.unit === '' ? entry.words : `${entry.words}, ${entry.unit}`;
+      chip.textContent = entry.name;
+      chip.title = words;
+      chip.setAttribute('aria-pressed', 'false');
+      const choose = () => {
+        chosen?.setAttribute('aria-pressed', 'false');
+        chosen = chip;
+        chip.setAttribute('aria-pressed', 'true');
+        meaning.textContent = `${entry.name}: ${words}`;
+      };
+      chip.addEventListener('click', (event) => {
+        choose();
+        if (event.detail > 0) {
+          chip.blur();  // a click or a tap, after which the keys go to the PC again
+        }
+      });
+      chip.addEventListener('focus', choose);
+      chip.addEventListener('pointerenter', (event) => event.pointerType === 'mouse' && choose());
+      names.appendChild(chip);
+    }
+    // The arrow keys, Home and End move between the chips, and stay the legend's own.
+    names.addEventListener('keydown', (event) => {
+      const chips = [...names.children];
+      const at = chips.indexOf(document.activeElement);
+      const to = { ArrowLeft: at - 1, ArrowUp: at - 1, ArrowRight: at + 1, ArrowDown: at + 1,
+        Home: 0, End: chips.length - 1 }[event.key];
+      if (to === undefined) {
+        return;
+      }
+      event.preventDefault();
+      event.stopPropagation();
+      chips[Math.min(Math.max(to, 0), chips.length - 1)].focus();
+    });
+    refit();  // the chips take some of the picture's box
   };
 
   // --- the sound --------------------------------------------------------------------------

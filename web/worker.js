@@ -64,7 +64,16 @@
       cores.push({ name: UTF8ToString(call('fmnoise_core_name', i)),
         description: UTF8ToString(call('fmnoise_core_description', i)) });
     }
-    post({ type: 'ready', cores, rate: call('fmnoise_sound_rate'), state: state() });
+    // The inspector's legend, for the page to say what each name its panel draws means.
+    const legend = [];
+    for (let i = 0, count = call('fmnoise_legend_count'); i < count; ++i) {
+      legend.push({ name: UTF8ToString(call('fmnoise_legend_name', i)),
+        words: UTF8ToString(call('fmnoise_legend_words', i)),
+        unit: UTF8ToString(call('fmnoise_legend_unit', i)) });
+    }
+    const panel = { width: call('fmnoise_panel_width'), height: call('fmnoise_panel_height') };
+    post({ type: 'ready', cores, legend, panel, rate: call('fmnoise_sound_rate'),
+      state: state() });
     resolveReady();
   };
 

@@ -86,11 +86,12 @@ function layoutFaults(page) {
     const picture = document.getElementById('screen').getBoundingClientRect();
     const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     for (const control of document.querySelectorAll('button, select, canvas, input')) {
-      const box = control.getBoundingClientRect();
+      // The legend's chips scroll within a box of their own: that box is where they are.
+      const box = (control.closest('#legend-names') ?? control).getBoundingClientRect();
       if (control.offsetParent === null || control.closest('.notice')) {
         continue;  // not shown, or a notice over the picture before and after the play
       }
-      const name = control.id || control.dataset.key || control.tagName;
+      const name = control.id || control.dataset.key || control.textContent || control.tagName;
       if (box.left < 0 || box.top < 0 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5) {
         faults.push(`${name} at ${JSON.stringify(box)}`);
       }
@@ -399,11 +400,15 @@ describe('the web page', () => {
       assert.equal(shown.shown, true, label);
       assert.equal(viewport.width > viewport.height ? shown.beside : shown.below, true, label);
       assert.deepEqual(await layoutFaults(page), [], label);
-      // What the panel draws: something of it is not black.
-      assert.ok(await page.evaluate(() => {
-        const { data } = document.getElementById('panel').getContext('2d').getImageData(0, 0, 880, 480);
-        return data.some((value, i) => i % 4 !== 3 && value > 0);
-      }), label);
+      // What the panel draws, the whole of it: something of each of its quarters, top to
+      // bottom, is not black.
+      assert.deepEqual(await page.evaluate(() => {
+        const panel = document.getElementById('panel');
+        const quarter = panel.height / 4;
+        return [0, 1, 2, 3].map((i) => panel.getContext('2d')
+          .getImageData(0, i * quarter, panel.width, quarter).data
+          .some((value, j) => j % 4 !== 3 && value > 0));
+      }), [true, true, true, true], label);
       await page.screenshot({ path: path.join(folder, `panel-${label}.png`) });
       await ctrlF8();
       assert.deepEqual(await panel(), { state: false, shown: false, beside: false, below: false }, label);
@@ -413,6 +418,80 @@ describe('the web page', () => {
       await page.click('#inspector');
       await sleep(300);
       assert.equal((await panel()).state, false, label);
+      await page.keyboard.press('X');
+      await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
+      const { keys } = await page.evaluate(() => window.fmnoise.state());
+      const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
+      assert.deepEqual(keyLines(replay.trace), ['key 58'], keys);
+      assert.deepEqual(problems, [], label);
+      await page.close();
+    }
+  });
+
+  test('the inspector\'s legend shows and hides with its panel, names every entry of the module\'s table, and says what one means on a tap, a hover or a key', async () => {
+    const touch = { hasTouch: true, isMobile: true };
+    for (const viewport of [{ width: 1280, height: 600 }, { width: 390, height: 844, ...touch },
+      { width: 844, height: 390, ...touch }]) {
+      const label = `${viewport.width}x${viewport.height}`;
+      const { page, problems } = await openPage(chromium.browser, site.url, viewport);
+      await page.goto(site.url);
+      await page.evaluate(() => window.fmnoise.ready);
+      const press = (selector) => (viewport.hasTouch ? page.tap(selector) : page.click(selector));
+      await press('#start');
+      await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5);
+      // The module's table as another worker of the module reads it.
+      const table = await page.evaluate(() => new Promise((resolve) => {
+        const module = new Worker('fmnoise.js');
+        module.onmessage = (event) => {
+          if (event.data.type === 'ready') {
+            module.terminate();
+            resolve(event.data.legend);
+          }
+        };
+      }));
+      assert.ok(table.length > 0, label);
+      const legend = () => page.evaluate(() => {
+        const box = document.getElementById('legend').getBoundingClientRect();
+        return { shown: box.width > 0 && box.height > 0,
+          chips: [...document.querySelectorAll('#legend-names button')]
+            .map((chip) => ({ name: chip.textContent, title: chip.title })),
+          meaning: document.getElementById('meaning').textContent };
+      });
+      assert.equal((await legend()).shown, false, label);
+      await press('#inspector');
+      await sleep(300);
+      const shown = await legend();
+      assert.equal(shown.shown, true, label);
+      assert.equal(shown.chips.length, table.length, label);
+      shown.chips.forEach((chip, i) => {
+        assert.equal(chip.name, table[i].name, label);
+        assert.ok(chip.title.includes(table[i].words) && chip.title.includes(table[i].unit),
+          `${label}: ${chip.name} is "${chip.title}"`);
+      });
+      assert.deepEqual(await layoutFaults(page), [], label);
+      // The last chip, the one most likely scrolled out of the legend's rows.
+      const last = table.length - 1;
+      const chip = `#legend-names button:nth-child(${last + 1})`;
+      if (viewport.hasTouch) {
+        await page.tap(chip);
+      } else {
+        await page.hover(chip);
+      }
+      const { meaning } = await legend();
+      assert.ok(meaning.startsWith(table[last].name) && meaning.includes(table[last].words) &&
+        meaning.includes(table[last].unit), `${label}: "${meaning}"`);
+      await page.screenshot({ path: path.join(folder, `legend-${label}.png`) });
+      if (!viewport.hasTouch) {
+        // From a chip to the next by the arrow keys, which the PC never hears.
+        await page.focus('#legend-names button');
+        await page.keyboard.press('ArrowRight');
+        assert.ok((await legend()).meaning.startsWith(`${table[1].name}:`), label);
+        await page.keyboard.press('Enter');
+        assert.equal(await page.evaluate(() => document.activeElement.textContent), table[1].name);
+      }
+      await press('#inspector');
+      await sleep(300);
+      assert.equal((await legend()).shown, false, label);
       await page.keyboard.press('X');
       await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
       const { keys } = await page.evaluate(() => window.fmnoise.state());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/inspector/field_legend.h"
+#include "host/inspector/panel.h"
 #include "host/plan/key_script_syntax.h"
 #include "host/run/run_plan.h"
 #include "host/web/page_keys.h"
@@ -110,6 +111,14 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_legend_words(int index) {
 }
 EMSCRIPTEN_KEEPALIVE const char* fmnoise_legend_unit(int index) {
   return host::inspector::Legend()[index].unit.data();
+}
+
+// The inspector's panel's size in pixels, for the page's canvas of it.
+EMSCRIPTEN_KEEPALIVE int fmnoise_panel_width() {
+  return host::inspector::kPanelWidth;
+}
+EMSCRIPTEN_KEEPALIVE int fmnoise_panel_height() {
+  return host::inspector::kPanelHeight;
 }
 
 // How far the live play may run ahead of its sound (its device's needs).
