@@ -400,15 +400,17 @@ describe('the web page', () => {
       assert.equal(shown.shown, true, label);
       assert.equal(viewport.width > viewport.height ? shown.beside : shown.below, true, label);
       assert.deepEqual(await layoutFaults(page), [], label);
-      // What the panel draws, the whole of it: something of each of its quarters, top to
-      // bottom, is not black.
+      // What the panel draws, the whole of it, what its painter drew once (headings, the
+      // legend) too: something of each quarter of its height in each half of its width is not
+      // black.
       assert.deepEqual(await page.evaluate(() => {
         const panel = document.getElementById('panel');
         const quarter = panel.height / 4;
-        return [0, 1, 2, 3].map((i) => panel.getContext('2d')
-          .getImageData(0, i * quarter, panel.width, quarter).data
-          .some((value, j) => j % 4 !== 3 && value > 0));
-      }), [true, true, true, true], label);
+        const half = panel.width / 2;
+        return [0, 1, 2, 3].flatMap((i) => [0, 1].map((j) => panel.getContext('2d')
+          .getImageData(j * half, i * quarter, half, quarter).data
+          .some((value, k) => k % 4 !== 3 && value > 0)));
+      }), Array(8).fill(true), label);
       await page.screenshot({ path: path.join(folder, `panel-${label}.png`) });
       await ctrlF8();
       assert.deepEqual(await panel(), { state: false, shown: false, beside: false, below: false }, label);

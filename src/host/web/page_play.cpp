@@ -143,7 +143,12 @@ void PagePlay::Pace(std::uint64_t /*frame_start_ns*/) {
   toggles_.clear();
   page_show_frame(fresh_ ? picture_.rgb.data() : nullptr, picture_.width, picture_.height);
   fresh_ = false;
-  panel_.TakeChanges([](const Picture& panel, std::span<const PixelBox> changed) {
+  panel_.TakeChanges([this](const Picture& panel, std::span<const PixelBox> changed) {
+    if (whole_panel_due_ && !changed.empty()) {
+      whole_panel_due_ = false;
+      page_show_panel_box(panel.rgb.data(), panel.width, 0, 0, panel.width, panel.height);
+      return;
+    }
     for (const PixelBox& box : changed) {
       page_show_panel_box(panel.rgb.data(), panel.width, box.x, box.y, box.width, box.height);
     }

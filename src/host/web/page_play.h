@@ -47,7 +47,10 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   void ToggleRecording(OutputKind output) { toggles_.push_back(output); }
   void SetPaused(bool paused) { paused_ = paused; }
   // Shows or hides the inspector's panel; the page is sent what changed of it at every frame.
-  void TogglePanel() { panel_.Toggle(); }
+  void TogglePanel() {
+    panel_.Toggle();
+    whole_panel_due_ = panel_.shown();
+  }
   bool panel_shown() const { return panel_.shown(); }
   // The person left: the PC is switched off at its next operation.
   void SwitchOff();
@@ -76,6 +79,9 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   Session session_;
   HotkeyRecordings hotkeys_;
   LivePanel panel_;
+  // A panel just shown goes to the page whole at its first paint: what its painter draws once
+  // (headings, scales, the legend) is in no box of the changes that follow.
+  bool whole_panel_due_ = false;
   std::optional<machine::FrameSnapshot> shown_;
   Picture picture_;
   bool fresh_ = false;               // a picture the page has not drawn yet
