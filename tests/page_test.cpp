@@ -251,6 +251,9 @@ TEST(PageRun, RefusesWhatThePageCannotHave) {
        "rate: not an option of run() (seconds, passes, speed, opl, keys)"},
       {{.given = {{"opl", "serial:/dev/ttyACM0"}}},
        "--opl serial:/dev/ttyACM0: the page has no serial line"},
+      {{.given = {{"keys", "@keys.txt"}}},
+       "--keys @keys.txt: cannot read the key script file: the page has no files; give the key "
+       "script itself"},
       // A NUL is a byte of the script, shown escaped, never its end.
       {{.given = {{"keys", std::string("p5:K\0,p6:X", 10)}}},
        "--keys: item 1 'p5:K\\x00': unknown key 'K\\x00'"},

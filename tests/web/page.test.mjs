@@ -8,11 +8,15 @@ import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openPage, serveSite } from './browser.mjs';
 
 const kBinary = process.env.FMNOISE_BINARY || 'build/src/fmnoise';
 const kWavHeaderBytes = 80;  // wav_writer.h: the samples start here
+// The first load's budget: every file of the site, gzipped as a server sends it, on a phone's
+// slow link.
+const kLargestFirstLoadKiB = 400;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The native headless run of the same options: exit status, standard output, trace, WAV.
@@ -102,6 +106,15 @@ function layoutFaults(page) {
     return faults;
   });
 }
+
+test('the site\'s files, gzipped, fit the first load\'s budget', () => {
+  const site = process.env.FMNOISE_SITE || 'build-web/site';
+  const sizes = fs.readdirSync(site).map((name) =>
+    [name, zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length]);
+  const kib = sizes.reduce((sum, [, bytes]) => sum + bytes, 0) / 1024;
+  assert.ok(kib < kLargestFirstLoadKiB,
+    `${kib.toFixed(1)} KiB gzipped: ${sizes.map(([name, bytes]) => `${name} ${bytes}`).join(', ')}`);
+});
 
 describe('the web page', () => {
   let site;
@@ -234,6 +247,10 @@ describe('the web page', () => {
       }, { [name]: value });
       assert.equal(refusal, `fmnoise.run: ${line}`, label);
     }
+    // The page has no files: a key script is given as itself, never read from one.
+    await assert.rejects(page.evaluate(() => window.fmnoise.run({ keys: '@keys.txt' })),
+      (error) => error.message === 'fmnoise.run: --keys @keys.txt: cannot read the key script '
+        + 'file: the page has no files; give the key script itself');
     await page.close();
   });
 

@@ -11,6 +11,7 @@
 #include "host/audio_device/audio_device.h"
 #include "host/interactive/hotkeys.h"
 #include "host/plan/run_options.h"
+#include "host/platform/file_system.h"
 #include "host/platform/messages.h"
 #include "host/platform/standard_output.h"
 #include "host/run/exit_status.h"
@@ -75,7 +76,7 @@ RunPlan PlanOf(const Options& options) {
       throw PlanRefusal(fmt::format("{}: given {} times; it takes one value", option.name, times));
     }
   }
-  PlanBuilder builder;
+  PlanBuilder builder(NativeFileSystem());
   for (const RunOption& option : RunOptions()) {
     if (option.shape == RunOption::Shape::Flag) {
       if (options.flags.at(option.name) > 0) {

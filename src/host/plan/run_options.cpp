@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <vector>
 
 #include "host/plan/key_script_syntax.h"
 #include "host/plan/moment_syntax.h"
-#include "host/platform/child_process.h"
 #include "host/platform/messages.h"
-#include "host/platform/pending_file.h"
 #include "host/platform/standard_output.h"
 #include "machine/opl_core.h"
 #include "machine/virtual_clock.h"
@@ -97,28 +94,24 @@ void TakePasses(const RunOption& option, const std::string& text, PlanBuilder& b
 }
 
 // The text of a key script file, of at most kLargestKeyScript bytes.
-std::string ReadKeyScriptFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string script(kLargestKeyScript + 1, '\0');
-  if (file) {
-    file.read(script.data(), static_cast<std::streamsize>(script.size()));
+std::string ReadKeyScriptFile(const std::string& path, const FileSystem& files) {
+  FileSystem::Contents contents = files.Read(path, kLargestKeyScript);
+  if (!contents.bytes) {
+    throw PlanRefusal(fmt::format("--keys @{}: cannot read the key script file{}{}", Quoted(path),
+                                  contents.why_not.empty() ? "" : ": ", contents.why_not));
   }
-  if (!file && !file.eof()) {
-    throw PlanRefusal(fmt::format("--keys @{}: cannot read the key script file", Quoted(path)));
-  }
-  script.resize(static_cast<std::size_t>(file.gcount()));
-  if (script.size() > kLargestKeyScript) {
+  if (contents.bytes->size() > kLargestKeyScript) {
     throw PlanRefusal(fmt::format("--keys @{}: a key script holds at most {} MiB", Quoted(path),
                                   kLargestKeyScript >> 20));
   }
-  return script;
+  return std::move(*contents.bytes);
 }
 
 void TakeKeys(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   const bool from_file = text.starts_with('@');
   try {
-    builder.plan().keys =
-        ParseKeyScript(from_file ? ReadKeyScriptFile(text.substr(1)) : std::string_view(text));
+    builder.plan().keys = ParseKeyScript(
+        from_file ? ReadKeyScriptFile(text.substr(1), builder.files()) : std::string_view(text));
   } catch (const KeyScriptError& e) {
     throw PlanRefusal(fmt::format("{}: {}", option.name, e.what()));
   }
@@ -196,17 +189,16 @@ void TakeInspector(const RunOption&, const std::string&, PlanBuilder& builder) {
 // A file that an output will write: its folder must exist, and its name fit that folder's file
 // system.
 std::filesystem::path OutputFile(const RunOption& option, const std::string& text,
-                                 const std::string& name) {
+                                 const std::string& name, const FileSystem& files) {
   const std::filesystem::path path(name);
   if (path.filename().empty()) {
     Refuse(option, text, "names a folder, not a file");
   }
   const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
+  if (!files.IsFolder(folder)) {
     Refuse(option, text, fmt::format("the folder {} does not exist", Quoted(folder.string())));
   }
-  if (const std::size_t longest = LongestFileName(folder);
+  if (const std::size_t longest = files.LongestFileName(folder);
       path.filename().string().size() > longest) {
     Refuse(option, text,
            fmt::format("the file name is longer than the {} bytes its folder takes", longest));
@@ -246,7 +238,7 @@ void TakeOutput(const RunOption& option, const std::string& text, PlanBuilder& b
       }
     }
   }
-  request.path = OutputFile(option, text, name);
+  request.path = OutputFile(option, text, name, builder.files());
   if (type.extension_chooses_format && !type.KnowsExtension(request.path)) {
     Refuse(option, text, fmt::format("the name must end in {}", ListNames(type.extensions, "or")));
   }
@@ -305,26 +297,6 @@ struct NamedPath {
   std::filesystem::path path;
 };
 
-// Whether two paths name one file: the same file by device and inode when both exist (another
-// spelling, a symbolic or a hard link), else the same place once links are followed, a link
-// to a file not made yet (one that another output is about to write) included.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-    return std::filesystem::equivalent(a, b, error);
-  }
-  constexpr int kMostLinks = 40;  // Linux's own limit on the links followed in one lookup
-  const auto place = [](std::filesystem::path path) {
-    std::error_code ignored;
-    path = std::filesystem::absolute(path, ignored);
-    for (int links = 0; links < kMostLinks && std::filesystem::is_symlink(path, ignored); ++links) {
-      path = path.parent_path() / std::filesystem::read_symlink(path, ignored);
-    }
-    return std::filesystem::weakly_canonical(path, ignored);
-  };
-  return place(a) == place(b);
-}
-
 // A name that --frames gives its pictures: frame-NNNNNN.png.
 bool IsFrameName(std::string_view name) {
   constexpr std::string_view kPrefix = "frame-";
@@ -338,15 +310,11 @@ bool IsFrameName(std::string_view name) {
   return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool IsDevice(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error);
-}
-
 // No two outputs write one file, and none writes the key script it reads or a file of the
 // --frames folder; a device such as /dev/null takes any number.
 void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
-                       const std::optional<std::filesystem::path>& key_file) {
+                       const std::optional<std::filesystem::path>& key_file,
+                       const FileSystem& file_system) {
   std::vector<NamedPath> files;
   std::vector<NamedPath> folders;
   if (key_file) {
@@ -366,11 +334,11 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
     (folder ? folders : files).push_back({std::string(output.type->option) + " ", output.path});
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (IsDevice(files[i].path)) {
+    if (file_system.IsDevice(files[i].path)) {
       continue;
     }
     for (std::size_t j = 0; j < i; ++j) {
-      if (SameFile(files[i].path, files[j].path)) {
+      if (file_system.SameFile(files[i].path, files[j].path)) {
         throw PlanRefusal(fmt::format("{}{}: the same file as {}{}", files[i].option,
                                       Quoted(files[i].path.string()), files[j].option,
                                       Quoted(files[j].path.string())));
@@ -379,7 +347,8 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
     const std::filesystem::path parent =
         files[i].path.parent_path().empty() ? "." : files[i].path.parent_path();
     for (const NamedPath& folder : folders) {
-      if (IsFrameName(files[i].path.filename().string()) && SameFile(parent, folder.path)) {
+      if (IsFrameName(files[i].path.filename().string()) &&
+          file_system.SameFile(parent, folder.path)) {
         throw PlanRefusal(fmt::format("{}{}: a file that {}{} writes", files[i].option,
                                       Quoted(files[i].path.string()), folder.option,
                                       Quoted(folder.path.string())));
@@ -416,9 +385,9 @@ void PlanBuilder::Take(std::string_view name, const std::string& value) {
 }
 
 RunPlan PlanBuilder::Finish() const {
-  RefuseSharedFiles(plan_.outputs, key_file_);
+  RefuseSharedFiles(plan_.outputs, key_file_, files_);
   for (const OutputRequest& output : plan_.outputs) {
-    if (!output.type->needs_program.empty() && !ProgramOnPath(output.type->needs_program)) {
+    if (!output.type->needs_program.empty() && !files_.ProgramOnPath(output.type->needs_program)) {
       throw PlanRefusal(fmt::format("{} needs the {} program, which is not installed",
                                     output.type->option, output.type->needs_program),
                         kExitFailure);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/platform/file_system.h"
 #include "host/recorders/outputs.h"
 #include "host/run/exit_status.h"
 #include "host/run/run_plan.h"
@@ -54,9 +55,12 @@ const RunOption* RunOptionByName(std::string_view name);
 // The real chip of --opl serial:DEVICE.
 inline constexpr std::string_view kRealChipPrefix = "serial:";
 
-// A plan made from options given by name, each value checked by its option's row.
+// A plan made from options given by name, each value checked by its option's row, the files
+// that they name looked at in `files`.
 class PlanBuilder {
  public:
+  explicit PlanBuilder(const FileSystem& files) : files_(files) {}
+
   // One value of the option (a flag takes ""); throws PlanRefusal for a bad one, and for a
   // name that is no option.
   void Take(std::string_view option, const std::string& value);
@@ -65,10 +69,12 @@ class PlanBuilder {
   RunPlan Finish() const;
 
   RunPlan& plan() { return plan_; }
+  const FileSystem& files() const { return files_; }
   // The key script's file, for --keys @FILE.
   void set_key_file(std::filesystem::path path) { key_file_ = std::move(path); }
 
  private:
+  const FileSystem& files_;
   RunPlan plan_;
   std::optional<std::filesystem::path> key_file_;
 };

@@ -56,6 +56,21 @@ std::string PercentEncoded(std::string_view text) {
   return encoded;
 }
 
+// The page names no file: its outputs are kept in memory and its keys are given as text.
+class NoFiles final : public FileSystem {
+ public:
+  Contents Read(const std::filesystem::path&, std::size_t) const override {
+    return {std::nullopt, "the page has no files; give the key script itself"};
+  }
+  bool IsFolder(const std::filesystem::path&) const override { return false; }
+  std::size_t LongestFileName(const std::filesystem::path&) const override { return 0; }
+  bool IsDevice(const std::filesystem::path&) const override { return false; }
+  bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) const override {
+    return a == b;
+  }
+  bool ProgramOnPath(std::string_view) const override { return false; }
+};
+
 std::string FileOrEmpty(const MemoryFiles& files, const std::filesystem::path& path) {
   const std::string* bytes = files.Find(path);
   return bytes != nullptr ? *bytes : std::string();
@@ -76,7 +91,8 @@ RunPlan PagePlan(const PageRunOptions& options) {
           fmt::format("{}: not an option of run() ({})", Quoted(name), fmt::join(known, ", ")));
     }
   }
-  PlanBuilder builder;
+  const NoFiles no_files;
+  PlanBuilder builder(no_files);
   // In the options table's order, as the command line takes them.
   for (const RunOption& option : RunOptions()) {
     for (const auto& [name, value] : options.given) {
