@@ -244,12 +244,16 @@ class WindowRun {
       resized_ |= event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
       exposed_ |= event.window.event == SDL_WINDOWEVENT_EXPOSED;
     } else if (event.type == SDL_KEYDOWN) {
+      // The text a key press makes comes after it; with Ctrl or Alt held the key press was the
+      // whole key (a chord's code, or a hotkey's). Its own modifiers say so, not those held
+      // when its text is taken, which may have been let go by then.
+      chord_held_ = (event.key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) != 0;
       if (const auto hotkey = HotkeyFor(event.key)) {
         Carry(*hotkey);
       } else if (const auto key = KeyForKeyDown(event.key)) {
         live_.keyboard.Type(*key);
       }
-    } else if (event.type == SDL_TEXTINPUT && !(SDL_GetModState() & (KMOD_ALT | KMOD_CTRL))) {
+    } else if (event.type == SDL_TEXTINPUT && !chord_held_) {
       for (const char* c = event.text.text; *c != '\0'; ++c) {
         if (const auto key = machine::KeyForCharacter(*c)) {
           live_.keyboard.Type(*key);
@@ -416,7 +420,8 @@ class WindowRun {
   std::optional<SDL_Rect> before_panel_;  // the window's place and size, if the panel grew it
   bool resized_ = false;
   bool exposed_ = false;
-  bool placed_ = false;  // the panel came or went
+  bool placed_ = false;      // the panel came or went
+  bool chord_held_ = false;  // the last key press came with Ctrl or Alt
 };
 
 }  // namespace
