@@ -440,11 +440,16 @@ TEST_F(SquareDisplayTest, ShowingAndHidingThePanelKeepsThePicturesSize) {
       EXPECT_EQ(PixelAt(grab, 2, 722), black) << "below the picture";
     }
   };
-  const host::Picture before = Grab(window);
-  ASSERT_EQ(before.width, 960);
-  ASSERT_EQ(before.height, 720);
-  ground_ends_at_720(before);
-  EXPECT_TRUE(green(PixelAt(before, 958, 717))) << "ground, bottom right corner";
+  // The window without the panel: the picture alone, at 960x720.
+  const auto expect_picture_alone = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const host::Picture grab = Grab(window);
+    ASSERT_EQ(grab.width, 960);
+    ASSERT_EQ(grab.height, 720);
+    ground_ends_at_720(grab);
+    EXPECT_TRUE(green(PixelAt(grab, 958, 717))) << "ground, bottom right corner";
+  };
+  expect_picture_alone("before the panel");
 
   Key(window, "ctrl+F8");
   std::this_thread::sleep_for(600ms);
@@ -459,11 +464,7 @@ TEST_F(SquareDisplayTest, ShowingAndHidingThePanelKeepsThePicturesSize) {
 
   Key(window, "ctrl+F8");
   std::this_thread::sleep_for(600ms);
-  const host::Picture hidden = Grab(window);
-  ASSERT_EQ(hidden.width, 960);
-  ASSERT_EQ(hidden.height, 720);
-  ground_ends_at_720(hidden);
-  EXPECT_TRUE(green(PixelAt(hidden, 958, 717))) << "ground, bottom right corner";
+  expect_picture_alone("the panel hidden again");
   ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
 }

@@ -78,6 +78,16 @@ function largestSampleDifference(a, b) {
 const keyLines = (trace) => trace.split('\n').filter((line) => / key [0-9A-F]/.test(line))
   .map((line) => line.split(' ').slice(1).join(' '));
 
+// Ends the live play with X and checks, by a replay of the keys it was given, that X was the
+// only key that reached the program: what the page's own controls took never did.
+async function expectOnlyTheEndingX(page) {
+  await page.keyboard.press('X');
+  await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
+  const { keys } = await page.evaluate(() => window.fmnoise.state());
+  const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
+  assert.deepEqual(keyLines(replay.trace), ['key 58'], keys);
+}
+
 // Whatever of the page's layout leaves the viewport or covers the picture: its document wider or
 // taller than the viewport, a shown control outside it or over the canvas.
 function layoutFaults(page) {
@@ -216,9 +226,7 @@ describe('the web page', () => {
     const names = keys.trim().split('\n').map((item) => item.slice(item.indexOf(':') + 1));
     assert.deepEqual(names, chords.map((chord) => chord[3]), keys);
     const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
-    const keyLines = replay.trace.split('\n').filter((line) => / key [0-9A-F]/.test(line))
-      .map((line) => line.split(' ').slice(1).join(' '));
-    assert.deepEqual(keyLines, chords.map((chord) => chord[2]), keys);
+    assert.deepEqual(keyLines(replay.trace), chords.map((chord) => chord[2]), keys);
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -437,11 +445,7 @@ describe('the web page', () => {
       await page.click('#inspector');
       await sleep(300);
       assert.equal((await panel()).state, false, label);
-      await page.keyboard.press('X');
-      await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
-      const { keys } = await page.evaluate(() => window.fmnoise.state());
-      const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
-      assert.deepEqual(keyLines(replay.trace), ['key 58'], keys);
+      await expectOnlyTheEndingX(page);
       assert.deepEqual(problems, [], label);
       await page.close();
     }
@@ -511,11 +515,7 @@ describe('the web page', () => {
       await press('#inspector');
       await sleep(300);
       assert.equal((await legend()).shown, false, label);
-      await page.keyboard.press('X');
-      await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
-      const { keys } = await page.evaluate(() => window.fmnoise.state());
-      const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
-      assert.deepEqual(keyLines(replay.trace), ['key 58'], keys);
+      await expectOnlyTheEndingX(page);
       assert.deepEqual(problems, [], label);
       await page.close();
     }
