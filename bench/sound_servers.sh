@@ -69,9 +69,11 @@ ticks() {
 }
 
 # monitor_start RAW STAMPS: records the sink's monitor (its first channel, 16-bit at 48 kHz) into RAW, and
-# writes "seconds bytes" to STAMPS for each piece as it arrives. PulseAudio's recorder asks for
-# 2 ms pieces; PipeWire's gets one piece a cycle of the graph and asks for a latency longer
-# than any quantum, so that it never shortens the cycle for the streams it measures.
+# writes "seconds bytes" to STAMPS for each piece as it arrives. Each recorder gets a piece each
+# time the sink plays (PulseAudio's server sends what its monitor has at once; PipeWire's
+# gets one piece a cycle of the graph), and asks for a latency longer than any stream's: a
+# monitor's latency is the sink's too, and a short one would shorten the period of the
+# streams it measures.
 monitor_start() {
   local raw=$1 stamps=$2
   local pipe=$work/monitor.au
@@ -82,7 +84,7 @@ monitor_start() {
   case $server_kind in
     pulseaudio)
       env "${server_env[@]}" parec -d bench.monitor --file-format=au --format=s16le --rate=48000 \
-        --channels=2 --latency-msec=2 "$pipe" &
+        --channels=2 --latency-msec=100 "$pipe" &
       ;;
     pipewire)
       env "${server_env[@]}" pw-record -P '{ stream.capture.sink = true }' --target bench \

@@ -1,16 +1,17 @@
-// The host's sound output: SDL's audio device, mono 16-bit at the host rate, playing from a
-// queue of ours that the device's callback takes a block at a time. The writer waits on the
-// queue: taking a block wakes it once no more is queued than it asked for, so the device's
-// own pace, not a timer, tells it when to give more.
+// The host's sound output: a device that plays the live stream, mono 16-bit at the host rate,
+// and paces the PC that makes it: handing it sound returns once the device wants more, so its
+// own pace, not a timer, tells the PC when to go on. Two ways out, the first that answers:
+//   - SDL's own PipeWire driver, where a PipeWire server runs (sdl_audio_device.h);
+//   - a PulseAudio server, through its client library, which lets the stream ask for a period
+//     of its own (pulse_audio_device.h): the server wakes for the stream ~125 times a second
+//     instead of the thousand SDL's short buffer costs it;
+//   - SDL as it chooses (ALSA, or the driver SDL_AUDIODRIVER names, which stands over the two
+//     above).
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -18,29 +19,18 @@
 
 namespace host {
 
-// The sound output's devices by the names SDL gives them, one a line for --list-audio-devices
-// and for --audio-device to choose from; none when there is no sound output at all.
-std::vector<std::string> AudioDeviceNames();
-
 class AudioDevice {
  public:
-  // The device of that name (the default without one), playing at volume_percent (0-100), or
-  // the line that says why there is none, for the front end to show where its user sees it.
-  static std::variant<std::unique_ptr<AudioDevice>, std::string> Open(std::uint32_t rate,
-                                                                      const std::string& name,
-                                                                      int volume_percent);
-  ~AudioDevice();
+  virtual ~AudioDevice() = default;
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  void Queue(std::span<const std::int16_t> samples);
-  // Waits while more than `samples` are queued and not yet taken by the device; at once after
+  // Hands the samples on, and returns once the device wants more sound: at once after
   // Release.
-  void WaitUntilQueuedAtMost(std::uint64_t samples);
-  // Ends the wait of the writer, and every later one: the run is going.
-  void Release();
-  // The device starts playing what is queued.
-  void Start();
+  virtual void Play(std::span<const std::int16_t> samples) = 0;
+  // Ends the wait of the PC, and every later one: the run is going.
+  virtual void Release() = 0;
+
   // Samples a second, as the device plays them.
   std::uint32_t rate() const { return rate_; }
   // What the device plays is the stream scaled by this, from the next block on; the stream
@@ -48,21 +38,26 @@ class AudioDevice {
   void SetVolume(int percent) { volume_percent_ = percent; }
   int volume() const { return volume_percent_; }
 
-  // The device's callback: the next block to play, silence where the queue ran dry.
-  void Take(std::span<std::int16_t> block);
+ protected:
+  AudioDevice(std::uint32_t rate, int volume_percent)
+      : rate_(rate), volume_percent_(volume_percent) {}
+  // The block as the device is to play it: scaled by the volume, in place.
+  void ApplyVolume(std::span<std::int16_t> block) const;
 
  private:
-  AudioDevice() = default;
-
-  std::uint32_t id_ = 0;  // SDL's device number
-  std::uint32_t rate_ = 0;
-  std::mutex mutex_;
-  std::condition_variable taken_;
-  std::deque<std::int16_t> queue_;
-  // What the waiting writer waits for the queue to shrink to; none waits while it is absent.
-  std::optional<std::uint64_t> wanted_;
-  bool released_ = false;
-  std::atomic<int> volume_percent_ = 100;
+  std::uint32_t rate_;
+  std::atomic<int> volume_percent_;
 };
+
+// The sound output's devices by the names SDL gives them, one a line for --list-audio-devices
+// and for --audio-device to choose from; none when there is no sound output at all.
+std::vector<std::string> AudioDeviceNames();
+
+// The device of that name (the default without one) at about `rate`, playing at
+// volume_percent (0-100), or the line that says why there is none, for the front end to show
+// where its user sees it.
+std::variant<std::unique_ptr<AudioDevice>, std::string> OpenAudioDevice(std::uint32_t rate,
+                                                                        const std::string& name,
+                                                                        int volume_percent);
 
 }  // namespace host

@@ -28,19 +28,8 @@ void LiveLink::FrameStarted(const machine::Frame& frame) {
 }
 
 void LiveLink::HostAudio(std::span<const std::int16_t> samples) {
-  device_->Queue(samples);
-  const std::uint64_t margin = kMarginUs * device_->rate() / 1'000'000;
-  if (!playing_) {
-    // The device starts once the margin is there, so that its first block is whole.
-    handed_ += samples.size();
-    if (handed_ <= margin) {
-      return;
-    }
-    device_->Start();
-    playing_ = true;
-  }
   // Returns at once once Stop has released the device.
-  device_->WaitUntilQueuedAtMost(margin);
+  device_->Play(samples);
 }
 
 void LiveLink::Stop() {

@@ -2,10 +2,9 @@
 // thread: each frame as it starts, the sound for the audio device, and the pace of the whole.
 //
 // The audio device is the master clock: the PC hands its sound on in pieces of about a
-// millisecond, and after each it sleeps while the device has more than kMarginUs of sound
-// queued, woken by the device taking the block that brings the queue down to that. A
-// key's sound waits behind the margin, the block playing and what the resampler holds back,
-// and nothing else. Without a device (muted, none, or a real chip that is the run's sound) the
+// millisecond, and after each it sleeps until the device wants more (audio_device.h). A key's
+// sound waits behind what the device holds and what the resampler holds back, and nothing
+// else. Without a device (muted, none, or a real chip that is the run's sound) the
 // PC is paced by the wall clock, frame by frame, on a schedule that a pause delays by as long
 // as it lasted.
 #pragma once
@@ -18,8 +17,8 @@
 
 #include "host/audio_device/audio_device.h"
 #include "host/picture/picture.h"
-#include "host/sound/audio_stream.h"
 #include "host/run/wall_schedule.h"
+#include "host/sound/audio_stream.h"
 #include "machine/frame.h"
 #include "machine/host_link.h"
 
@@ -54,14 +53,7 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink, publ
   void Stop();
 
  private:
-  // How much sound the PC keeps queued beyond the block playing: the least with which a loaded
-  // machine wakes the PC and has its next piece of sound queued before the device runs dry
-  // (bench/latency counts the samples it ever found missing): two of the device's 4 ms blocks.
-  static constexpr std::uint64_t kMarginUs = 8'000;
-
   AudioDevice* device_;
-  bool playing_ = false;
-  std::uint64_t handed_ = 0;  // samples handed to the device before it started
   WallSchedule wall_;
   std::atomic<bool> paused_ = false;
   std::atomic<bool> stopping_ = false;

@@ -6,7 +6,7 @@ namespace host {
 namespace {
 
 std::unique_ptr<AudioDevice> OpenDevice(const RunPlan& plan, std::string& no_sound) {
-  auto opened = AudioDevice::Open(plan.rate, plan.audio_device, plan.volume);
+  auto opened = OpenAudioDevice(plan.rate, plan.audio_device, plan.volume);
   if (auto* why = std::get_if<std::string>(&opened)) {
     no_sound = std::move(*why);
     return nullptr;

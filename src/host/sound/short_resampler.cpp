@@ -10,6 +10,11 @@ namespace {
 
 // The coefficients' scale: each phase's coefficients sum to exactly 1 << kCoefficientBits.
 constexpr int kCoefficientBits = 20;
+// A coefficient's low part counts steps of one, its high part steps of kLowSteps. A sum of
+// kTaps low parts times samples stays within 32 bits (64 * 1023 * 32768 < 2^31), and so does
+// one of the high parts (their magnitudes sum to less than 2^11).
+constexpr int kLowBits = 10;
+constexpr std::int32_t kLowSteps = 1 << kLowBits;
 // A ratio of rates whose reduced output count is larger (an odd rate) has its phases rounded to
 // the nearest of this many: a timing error of at most 1 / 8192 of an input sample.
 constexpr std::uint32_t kMostPhases = 4096;
@@ -34,6 +39,15 @@ double Kaiser(double x) {  // x in -1 .. 1
   return BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - x * x))) / BesselI0(kKaiserBeta);
 }
 
+// The sum of kTaps products of 16-bit numbers, within 32 bits for the filter's parts.
+std::int32_t Dot(const std::int16_t* coefficients, const std::int16_t* samples) {
+  std::int32_t sum = 0;
+  for (int j = 0; j < ShortResampler::kTaps; ++j) {
+    sum += coefficients[j] * samples[j];
+  }
+  return sum;
+}
+
 }  // namespace
 
 ShortResampler::ShortResampler(std::uint32_t in_rate, std::uint32_t out_rate) {
@@ -44,7 +58,7 @@ ShortResampler::ShortResampler(std::uint32_t in_rate, std::uint32_t out_rate) {
   // Cutoff in cycles per input sample.
   const double cutoff = kPassband * 0.5 * std::min(1.0, static_cast<double>(out_rate) / in_rate);
   constexpr int kHalf = kTaps / 2;
-  filter_.resize(static_cast<std::size_t>(phases_ + 1) * kTaps);
+  rows_.resize(static_cast<std::size_t>(phases_ + 1) * 2 * kTaps);
   for (std::uint32_t phase = 0; phase <= phases_; ++phase) {
     // Output at input time i + frac takes samples i - kHalf + 1 .. i + kHalf.
     const double frac = static_cast<double>(phase) / phases_;
@@ -57,7 +71,7 @@ ShortResampler::ShortResampler(std::uint32_t in_rate, std::uint32_t out_rate) {
       weights[j] = sinc * Kaiser(distance / kHalf);
       total += weights[j];
     }
-    std::int32_t* row = &filter_[static_cast<std::size_t>(phase) * kTaps];
+    std::int32_t row[kTaps];
     std::int64_t sum = 0;
     int largest = 0;
     for (int j = 0; j < kTaps; ++j) {
@@ -66,6 +80,12 @@ ShortResampler::ShortResampler(std::uint32_t in_rate, std::uint32_t out_rate) {
       largest = row[j] > row[largest] ? j : largest;
     }
     row[largest] += static_cast<std::int32_t>((std::int64_t{1} << kCoefficientBits) - sum);
+    std::int16_t* parts = &rows_[static_cast<std::size_t>(phase) * 2 * kTaps];
+    for (int j = 0; j < kTaps; ++j) {
+      // An arithmetic shift and a mask: the high part rounded down, the low part what is left.
+      parts[j] = static_cast<std::int16_t>(row[j] >> kLowBits);
+      parts[kTaps + j] = static_cast<std::int16_t>(row[j] & (kLowSteps - 1));
+    }
   }
   // The silence before the first sample.
   history_.assign(kHalf - 1, 0);
@@ -80,32 +100,41 @@ std::uint32_t ShortResampler::PhaseOf(std::uint64_t remainder) const {
 
 void ShortResampler::Process(std::span<const std::int16_t> in, std::vector<std::int16_t>& out) {
   history_.insert(history_.end(), in.begin(), in.end());
-  // history_[0] is input sample base_ - (kHalf - 1) counted from the padded start.
+  // history_[0] is input sample base_ - (kHalf - 1) counted from the padded start. The next
+  // output's place in the input is whole_ + remainder_ / up_ samples, stepped on by
+  // down_ / up_ an output.
   for (;;) {
-    const std::uint64_t position = next_out_ * down_;
-    const std::uint64_t whole = position / up_;    // the input sample at or before this output
-    const std::uint64_t last = whole + kTaps - 1;  // in padded numbering, the newest it needs
+    const std::uint64_t last = whole_ + kTaps - 1;  // in padded numbering, the newest it needs
     if (last + 1 > base_ + history_.size()) {
       break;
     }
-    const std::int32_t* row = &filter_[static_cast<std::size_t>(PhaseOf(position % up_)) * kTaps];
-    const std::int32_t* samples = &history_[whole - base_];
-    std::int64_t sum = 0;
-    for (int j = 0; j < kTaps; ++j) {
-      sum += std::int64_t{row[j]} * samples[j];
+    const std::int16_t* row = RowOf(remainder_);
+    // The rows of a common rate's phases are far apart (48 kHz steps 143 rows of 4000 an
+    // output), where no cache guesses the next one: it is fetched while this one is summed.
+    std::uint64_t next_remainder = remainder_ + down_;
+    std::uint64_t steps = 0;
+    for (; next_remainder >= up_; next_remainder -= up_) {
+      ++steps;
     }
+    const std::int16_t* next = RowOf(next_remainder);
+    for (int line = 0; line < 2 * kTaps; line += 32) {
+      __builtin_prefetch(next + line);
+    }
+    const std::int16_t* samples = &history_[whole_ - base_];
+    const std::int64_t sum =
+        std::int64_t{Dot(row, samples)} * kLowSteps + Dot(row + kTaps, samples);
     // Rounded to the nearest step, halves up; clipped to 16 bits.
     const std::int64_t level =
         (sum + (std::int64_t{1} << (kCoefficientBits - 1))) >> kCoefficientBits;
     out.push_back(static_cast<std::int16_t>(std::clamp<std::int64_t>(level, -32768, 32767)));
-    ++next_out_;
+    remainder_ = next_remainder;
+    whole_ += steps;
   }
   // What no later output needs.
-  const std::uint64_t needed_from = next_out_ * down_ / up_;
-  if (needed_from > base_) {
+  if (whole_ > base_) {
     history_.erase(history_.begin(),
-                   history_.begin() + static_cast<std::ptrdiff_t>(needed_from - base_));
-    base_ = needed_from;
+                   history_.begin() + static_cast<std::ptrdiff_t>(whole_ - base_));
+    base_ = whole_;
   }
 }
 

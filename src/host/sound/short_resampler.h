@@ -28,14 +28,23 @@ class ShortResampler {
  private:
   // The phase of output n: its place between two input samples, in 1 / phases_ of a sample.
   std::uint32_t PhaseOf(std::uint64_t remainder) const;
+  const std::int16_t* RowOf(std::uint64_t remainder) const {
+    return &rows_[static_cast<std::size_t>(PhaseOf(remainder)) * 2 * kTaps];
+  }
 
   std::uint64_t up_;  // output samples per `down_` input samples, the rates' ratio reduced
   std::uint64_t down_;
-  std::uint32_t phases_;               // rows of the table: up_, or at most kMostPhases
-  std::vector<std::int32_t> filter_;   // phases_ + 1 rows of kTaps coefficients
-  std::vector<std::int32_t> history_;  // input from sample base_ on
+  std::uint32_t phases_;  // rows of the table: up_, or at most kMostPhases
+  // phases_ + 1 rows of kTaps coefficients, each held as high * kLowSteps + low with low in
+  // 0 .. kLowSteps - 1, both 16-bit: a row's sum is two sums of 16-bit products in 32 bits,
+  // which every vector unit makes at once (and the same as the sum of the whole coefficients).
+  // A row is its kTaps high parts, then its kTaps low parts: 256 bytes, four cache lines.
+  std::vector<std::int16_t> rows_;
+  std::vector<std::int16_t> history_;  // input from sample base_ on
   std::uint64_t base_ = 0;
-  std::uint64_t next_out_ = 0;  // the next output sample's number
+  // The next output sample's place in the input: whole_ + remainder_ / up_ samples.
+  std::uint64_t whole_ = 0;
+  std::uint64_t remainder_ = 0;
 };
 
 }  // namespace host

@@ -1,0 +1,55 @@
+// SDL's audio device, playing from a queue of ours that the device's callback takes a block at
+// a time. The PC keeps a margin queued beyond the block playing: it waits while more is
+// queued, and taking a block wakes it once no more than the margin is left. A key's sound
+// waits behind the margin and the block playing.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/audio_device/audio_device.h"
+
+namespace host {
+
+class SdlAudioDevice final : public AudioDevice {
+ public:
+  // SDL's own driver for a PipeWire server.
+  static constexpr const char* kPipeWire = "pipewire";
+
+  // Whether SDL's sound starts with that driver.
+  static bool DriverStarts(const char* driver);
+  // The devices of that driver (SDL's choice for none), by SDL's names.
+  static std::vector<std::string> Names(const char* driver);
+  static std::variant<std::unique_ptr<AudioDevice>, std::string> Open(std::uint32_t rate,
+                                                                      const std::string& name,
+                                                                      int volume_percent,
+                                                                      const char* driver);
+  ~SdlAudioDevice() override;
+
+  void Play(std::span<const std::int16_t> samples) override;
+  void Release() override;
+
+  // The device's callback: the next block to play, silence where the queue ran dry.
+  void Take(std::span<std::int16_t> block);
+
+ private:
+  SdlAudioDevice(std::uint32_t rate, int volume_percent);
+
+  std::uint32_t id_ = 0;  // SDL's device number
+  std::uint64_t margin_ = 0;
+  bool playing_ = false;
+  std::mutex mutex_;
+  std::condition_variable taken_;
+  std::deque<std::int16_t> queue_;
+  bool waiting_ = false;  // the PC waits for the queue to come down to the margin
+  bool released_ = false;
+};
+
+}  // namespace host
