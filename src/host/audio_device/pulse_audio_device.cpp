@@ -174,6 +174,12 @@ void PulseAudioDevice::Play(std::span<const std::int16_t> samples) {
     return;
   }
   pending_.insert(pending_.end(), samples.begin(), samples.end());
+  // The PC hands its sound on a millisecond at a time: until it has made what the server last
+  // asked for, the library is not asked again (each call of it asks the system for the
+  // process's number, to see whether it was forked).
+  if (pending_.size() < asked_) {
+    return;
+  }
   while (!released_) {
     const std::size_t asked = pa_stream_writable_size(stream_) / sizeof(std::int16_t);
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || asked == static_cast<std::size_t>(-1)) {
@@ -183,12 +189,14 @@ void PulseAudioDevice::Play(std::span<const std::int16_t> samples) {
     }
     if (asked > 0) {
       if (pending_.size() < asked) {
+        asked_ = asked;
         return;  // the PC makes more
       }
       ApplyVolume({pending_.data(), asked});
       pa_stream_write(stream_, pending_.data(), asked * sizeof(std::int16_t), nullptr, 0,
                       PA_SEEK_RELATIVE);
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(asked));
+      asked_ = 0;
     }
     // Sends what was written, then waits for the server's next ask (or the stream's end).
     if (!connection_->Wait()) {

@@ -50,7 +50,8 @@ class PulseAudioDevice final : public AudioDevice {
 
   std::unique_ptr<PulseConnection> connection_;
   pa_stream* stream_ = nullptr;
-  std::vector<std::int16_t> pending_;  // made by the PC, not yet asked for
+  std::vector<std::int16_t> pending_;  // made by the PC, not yet written
+  std::size_t asked_ = 0;              // what the server asked for when it was last looked at
   std::atomic<bool> released_ = false;
   std::optional<std::chrono::steady_clock::time_point> lost_at_;
   std::uint64_t samples_since_lost_ = 0;

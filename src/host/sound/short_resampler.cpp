@@ -15,9 +15,8 @@ constexpr int kCoefficientBits = 20;
 // one of the high parts (their magnitudes sum to less than 2^11).
 constexpr int kLowBits = 10;
 constexpr std::int32_t kLowSteps = 1 << kLowBits;
-// A ratio of rates whose reduced output count is larger (an odd rate) has its phases rounded to
-// the nearest of this many: a timing error of at most 1 / 8192 of an input sample.
-constexpr std::uint32_t kMostPhases = 4096;
+// The blend of two phases: the place between them in steps of 1 / 2^kBlendBits.
+constexpr int kBlendBits = 16;
 // The cutoff, as a share of the lower rate's half: the chip's sound is kept up to 22 kHz at
 // 48 kHz, and the filter's transition ends before the output's half rate.
 constexpr double kPassband = 0.9;
@@ -48,20 +47,26 @@ std::int32_t Dot(const std::int16_t* coefficients, const std::int16_t* samples) 
   return sum;
 }
 
+// The sum of a row of coefficients times the samples, in 1 / 2^kCoefficientBits.
+std::int64_t RowSum(const std::int16_t* row, const std::int16_t* samples) {
+  return std::int64_t{Dot(row, samples)} * kLowSteps + Dot(row + ShortResampler::kTaps, samples);
+}
+
 }  // namespace
 
 ShortResampler::ShortResampler(std::uint32_t in_rate, std::uint32_t out_rate) {
   const std::uint64_t common = std::gcd(in_rate, out_rate);
   up_ = out_rate / common;
   down_ = in_rate / common;
-  phases_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(up_, kMostPhases));
+  // remainder_ < up_ < 2^32, so the product stays within 64 bits.
+  to_phase_ = (std::uint64_t{kPhases} << (32 + kBlendBits)) / up_;
   // Cutoff in cycles per input sample.
   const double cutoff = kPassband * 0.5 * std::min(1.0, static_cast<double>(out_rate) / in_rate);
   constexpr int kHalf = kTaps / 2;
-  rows_.resize(static_cast<std::size_t>(phases_ + 1) * 2 * kTaps);
-  for (std::uint32_t phase = 0; phase <= phases_; ++phase) {
+  rows_.resize(static_cast<std::size_t>(kPhases + 1) * 2 * kTaps);
+  for (int phase = 0; phase <= kPhases; ++phase) {
     // Output at input time i + frac takes samples i - kHalf + 1 .. i + kHalf.
-    const double frac = static_cast<double>(phase) / phases_;
+    const double frac = static_cast<double>(phase) / kPhases;
     double weights[kTaps];
     double total = 0;
     for (int j = 0; j < kTaps; ++j) {
@@ -91,13 +96,6 @@ ShortResampler::ShortResampler(std::uint32_t in_rate, std::uint32_t out_rate) {
   history_.assign(kHalf - 1, 0);
 }
 
-std::uint32_t ShortResampler::PhaseOf(std::uint64_t remainder) const {
-  if (phases_ == up_) {
-    return static_cast<std::uint32_t>(remainder);
-  }
-  return static_cast<std::uint32_t>((remainder * phases_ + up_ / 2) / up_);
-}
-
 void ShortResampler::Process(std::span<const std::int16_t> in, std::vector<std::int16_t>& out) {
   history_.insert(history_.end(), in.begin(), in.end());
   // history_[0] is input sample base_ - (kHalf - 1) counted from the padded start. The next
@@ -108,27 +106,19 @@ void ShortResampler::Process(std::span<const std::int16_t> in, std::vector<std::
     if (last + 1 > base_ + history_.size()) {
       break;
     }
-    const std::int16_t* row = RowOf(remainder_);
-    // The rows of a common rate's phases are far apart (48 kHz steps 143 rows of 4000 an
-    // output), where no cache guesses the next one: it is fetched while this one is summed.
-    std::uint64_t next_remainder = remainder_ + down_;
-    std::uint64_t steps = 0;
-    for (; next_remainder >= up_; next_remainder -= up_) {
-      ++steps;
-    }
-    const std::int16_t* next = RowOf(next_remainder);
-    for (int line = 0; line < 2 * kTaps; line += 32) {
-      __builtin_prefetch(next + line);
-    }
+    const std::uint64_t place = (remainder_ * to_phase_) >> 32;
+    const std::int16_t* row = &rows_[(place >> kBlendBits) * 2 * kTaps];
+    const std::int64_t blend = static_cast<std::int64_t>(place & ((1 << kBlendBits) - 1));
     const std::int16_t* samples = &history_[whole_ - base_];
-    const std::int64_t sum =
-        std::int64_t{Dot(row, samples)} * kLowSteps + Dot(row + kTaps, samples);
+    const std::int64_t sum = RowSum(row, samples) * ((1 << kBlendBits) - blend) +
+                             RowSum(row + 2 * kTaps, samples) * blend;
     // Rounded to the nearest step, halves up; clipped to 16 bits.
-    const std::int64_t level =
-        (sum + (std::int64_t{1} << (kCoefficientBits - 1))) >> kCoefficientBits;
+    constexpr int kBits = kCoefficientBits + kBlendBits;
+    const std::int64_t level = (sum + (std::int64_t{1} << (kBits - 1))) >> kBits;
     out.push_back(static_cast<std::int16_t>(std::clamp<std::int64_t>(level, -32768, 32767)));
-    remainder_ = next_remainder;
-    whole_ += steps;
+    for (remainder_ += down_; remainder_ >= up_; remainder_ -= up_) {
+      ++whole_;
+    }
   }
   // What no later output needs.
   if (whole_ > base_) {

@@ -2,9 +2,12 @@
 // windowed sinc of kTaps input samples, so that each output sample waits for only half of them
 // (0.64 ms at the chip's rate) instead of the blocks a transform-based filter gathers. Exact:
 // integer coefficients whose every phase sums to one, integer sums, the same output every run
-// on every build. Measured on 20 s of the demonstration's sound at 48 kHz, it differs from the
-// recordings' libsoxr stream by 68-70 dB less than the sound below 20 kHz; above 20 kHz it rolls
-// off sooner (the price of a short filter), where no one hears it.
+// on every build. The filter is a table of kPhases phases, each output the blend of the two
+// phases around its place: a table small enough to stay in a core's cache beside the chip's
+// emulation (one row for each of 48 kHz's 4000 phases was a megabyte, fetched from memory an
+// output at a time). Measured on 20 s of the demonstration's sound at 48 kHz, it differs from
+// the recordings' libsoxr stream by 68-70 dB less than the sound below 20 kHz; above 20 kHz it
+// rolls off sooner (the price of a short filter), where no one hears it.
 #pragma once
 
 #include <cstdint>
@@ -24,21 +27,19 @@ class ShortResampler {
 
   // Taps of the filter, an even number: the delay is half of them, in input samples.
   static constexpr int kTaps = 64;
+  // Phases of the filter's table, a power of two.
+  static constexpr int kPhases = 256;
 
  private:
-  // The phase of output n: its place between two input samples, in 1 / phases_ of a sample.
-  std::uint32_t PhaseOf(std::uint64_t remainder) const;
-  const std::int16_t* RowOf(std::uint64_t remainder) const {
-    return &rows_[static_cast<std::size_t>(PhaseOf(remainder)) * 2 * kTaps];
-  }
-
   std::uint64_t up_;  // output samples per `down_` input samples, the rates' ratio reduced
   std::uint64_t down_;
-  std::uint32_t phases_;  // rows of the table: up_, or at most kMostPhases
-  // phases_ + 1 rows of kTaps coefficients, each held as high * kLowSteps + low with low in
+  // An output's place between two input samples, remainder_ / up_, as a number of 1 / 2^16 of
+  // a phase: remainder_ * to_phase_ >> 32.
+  std::uint64_t to_phase_;
+  // kPhases + 1 rows of kTaps coefficients, each held as high * kLowSteps + low with low in
   // 0 .. kLowSteps - 1, both 16-bit: a row's sum is two sums of 16-bit products in 32 bits,
   // which every vector unit makes at once (and the same as the sum of the whole coefficients).
-  // A row is its kTaps high parts, then its kTaps low parts: 256 bytes, four cache lines.
+  // A row is its kTaps high parts, then its kTaps low parts.
   std::vector<std::int16_t> rows_;
   std::vector<std::int16_t> history_;  // input from sample base_ on
   std::uint64_t base_ = 0;
