@@ -7,9 +7,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -487,21 +490,175 @@ TEST_F(WindowTest, ClosingTheWindowMidRecordingLeavesAValidAudioFile) {
   }
 }
 
+// The samples a device played, followed through the headless run's: each is the next of the
+// run's, or silence where the device had nothing to play (before the first sound and after
+// the last, which are not counted, or where it ran dry). A server whose stream ran dry also
+// drops what came late: the device's sound then goes on further into the run's, which is
+// looked for within a second. Counts what matched and what was stepped over or dropped.
+struct Followed {
+  std::size_t matched = 0;
+  std::size_t stepped_over = 0;
+  std::size_t dropped = 0;
+  std::string departed;  // where the device's sound is not the run's, if it is not
+};
+
+Followed Follow(std::span<const std::int16_t> device, std::span<const std::int16_t> run) {
+  constexpr std::size_t kContext = 32;
+  Followed followed;
+  std::size_t at = 0;       // the run's next sample
+  std::size_t silence = 0;  // silent samples since the last that matched
+  for (std::size_t i = 0; i < device.size(); ++i) {
+    if (at < run.size() && device[i] == run[at]) {
+      followed.stepped_over += followed.matched > 0 ? silence : 0;
+      silence = 0;
+      ++at;
+      ++followed.matched;
+      continue;
+    }
+    if (device[i] == 0) {
+      ++silence;
+      continue;
+    }
+    const auto here = device.subspan(i, std::min(kContext, device.size() - i));
+    const std::size_t last = std::min(run.size(), at + 48000 + kContext);
+    const auto found =
+        std::search(run.begin() + static_cast<std::ptrdiff_t>(at),
+                    run.begin() + static_cast<std::ptrdiff_t>(last), here.begin(), here.end());
+    if (here.size() < kContext || found == run.begin() + static_cast<std::ptrdiff_t>(last)) {
+      followed.departed = "the device departs from the headless run after " +
+                          std::to_string(followed.matched) + " of its samples";
+      return followed;
+    }
+    const auto skipped = static_cast<std::size_t>(found - run.begin()) - at;
+    followed.dropped += skipped;
+    at += skipped;
+    --i;
+  }
+  return followed;
+}
+
+// A PulseAudio server of the test's own in its folder (the folder is the programs'
+// XDG_RUNTIME_DIR), with a 48 kHz null sink "test", and a recording of the sink's monitor.
+class PulseServer {
+ public:
+  // How the test starts a program: its arguments, its extra settings, where its output goes.
+  using SpawnFn =
+      std::function<pid_t(const std::vector<std::string>&, const std::vector<std::string>&, int)>;
+
+  PulseServer(const std::filesystem::path& folder, SpawnFn spawn)
+      : folder_(folder), spawn_(std::move(spawn)) {}
+  ~PulseServer() {
+    for (const pid_t pid : {recorder_, server_}) {
+      if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  }
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  // What a client of it needs.
+  std::vector<std::string> Env() const {
+    return {"PULSE_SERVER=unix:" + (folder_ / "pulse" / "native").string(),
+            "HOME=" + folder_.string(), "SDL_AUDIODRIVER="};
+  }
+
+  bool Start() {
+    server_ = spawn_(
+        {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+         "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=test rate=48000"},
+        Env(), -1);
+    for (int i = 0; i < 100; ++i) {
+      if (std::system(("env " + Env()[0] + " pactl info >/dev/null 2>&1").c_str()) == 0) {
+        return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  // Records the monitor's first channel into FILE from now on, in 16-bit stereo at 48 kHz,
+  // asking for a latency longer than the stream's period, which a monitor would pass to its
+  // sink. Returns once the recording has begun: a null sink with nothing to play plays its
+  // silence two seconds at a time, and what comes in that while waits for it to end.
+  void Record(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    recorder_ = spawn_({"parec", "-d", "test.monitor", "--raw", "--format=s16le", "--rate=48000",
+                        "--channels=2", "--latency-msec=100"},
+                       Env(), fd);
+    ::close(fd);
+    for (int i = 0; i < 100 && std::filesystem::file_size(file) == 0; ++i) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  // Ends the recording; its first channel.
+  std::vector<std::int16_t> Recorded(const std::filesystem::path& file) {
+    std::this_thread::sleep_for(300ms);
+    ::kill(recorder_, SIGTERM);
+    ::waitpid(recorder_, nullptr, 0);
+    recorder_ = -1;
+    const std::string raw = ReadFile(file);
+    std::vector<std::int16_t> first(raw.size() / 4);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      std::memcpy(&first[i], raw.data() + 4 * i, 2);
+    }
+    return first;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  SpawnFn spawn_;
+  pid_t server_ = -1;
+  pid_t recorder_ = -1;
+};
+
 // The sound the audio device plays is the headless run's of the same keys, sample for sample,
-// through the device's own resampler and at the volume asked for: SDL's disk driver stands in
-// for the sound card and keeps what it was given, and the headless run gives the chip's sound at
-// its own rate, which the test resamples as the device's stream does. Where the device had
-// nothing to play (before the first sound, or had it ever run dry) it played silence, which the
-// comparison steps over; the device's sound ends before the run's, with what was queued when
-// the window closed. The volume is the device's alone: the window's recording is the headless
-// run's, byte for byte.
-TEST_F(WindowTest, TheDevicePlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
+// through the device's own resampler and at the volume asked for, whichever way it goes out:
+// SDL's disk driver stands in for the sound card and keeps what it was given; a PulseAudio
+// server of the test's own plays it to a null sink whose monitor is recorded, the second time
+// on the device named as --list-audio-devices lists it. The headless run gives the chip's
+// sound at its own rate, which the test resamples as the device's stream does. The device's
+// sound ends before the run's, with what was queued when the window closed. The volume is the
+// device's alone: the window's recording is the headless run's, byte for byte.
+class DeviceTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DeviceTest, PlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
+  const bool pulse = std::string(GetParam()) == "pulseaudio";
+  std::optional<PulseServer> server;
+  if (pulse) {
+    if (!OnPath("pulseaudio") || !OnPath("parec") || !OnPath("pactl")) {
+      GTEST_SKIP() << "needs pulseaudio, parec and pactl";
+    }
+    server.emplace(folder_,
+                   [&](const auto& args, const auto& env, int fd) { return Spawn(args, env, fd); });
+    ASSERT_TRUE(server->Start()) << "the PulseAudio server did not start";
+  }
+  std::string device_name;
+  if (pulse) {
+    const std::string list = Output("env " + server->Env()[0] + " " + server->Env()[1] +
+                                    " XDG_RUNTIME_DIR=" + folder_.string() + " " + FMNOISE_BINARY +
+                                    " --list-audio-devices");
+    ASSERT_NE(list.find("Null Output\n"), std::string::npos) << list;
+    device_name = "Null Output";
+  }
   for (const int volume : {100, 35}) {
     SCOPED_TRACE(volume);
-    const pid_t fmnoise =
-        Spawn({FMNOISE_BINARY, "--window", "--record-keys", "run.keys", "--volume",
-               std::to_string(volume), "--audio", "window.wav", "--vgm", "window.vgm"},
-              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder_ / "device.raw").string()});
+    std::vector<std::string> args = {
+        FMNOISE_BINARY,         "--window", "--record-keys", "run.keys", "--volume",
+        std::to_string(volume), "--audio",  "window.wav",    "--vgm",    "window.vgm"};
+    if (volume != 100 && !device_name.empty()) {
+      args.insert(args.end(), {"--audio-device", device_name});
+    }
+    if (pulse) {
+      server->Record(folder_ / "device.raw");
+    }
+    const pid_t fmnoise = Spawn(
+        args,
+        pulse ? server->Env()
+              : std::vector<std::string>{"SDL_AUDIODRIVER=disk",
+                                         "SDL_DISKAUDIOFILE=" + (folder_ / "device.raw").string()});
     const unsigned long window = FindWindow(volume == 100 ? "^fmnoise$" : "^fmnoise - volume");
     ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
     for (const char* key : {"K", "p", "K", "Return", "K", "shift+x"}) {
@@ -542,27 +699,25 @@ TEST_F(WindowTest, TheDevicePlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
     for (std::int16_t& level : headless.all) {
       level = static_cast<std::int16_t>(level * volume / 100);
     }
-    const std::string raw = ReadFile(folder_ / "device.raw");
-    std::vector<std::int16_t> device(raw.size() / 2);
-    std::memcpy(device.data(), raw.data(), device.size() * 2);
-
-    std::size_t matched = 0;
-    std::size_t stepped_over = 0;
-    for (const std::int16_t level : device) {
-      if (matched < headless.all.size() && level == headless.all[matched]) {
-        ++matched;
-      } else {
-        ASSERT_EQ(level, 0) << "the device departs from the headless run after " << matched
-                            << " of its samples";
-        ++stepped_over;
-      }
+    std::vector<std::int16_t> device;
+    if (pulse) {
+      device = server->Recorded(folder_ / "device.raw");
+    } else {
+      const std::string raw = ReadFile(folder_ / "device.raw");
+      device.resize(raw.size() / 2);
+      std::memcpy(device.data(), raw.data(), device.size() * 2);
     }
+    const Followed followed = Follow(device, headless.all);
+    ASSERT_EQ(followed.departed, "");
     EXPECT_GT(headless.all.size(), 48000u * 2);
-    EXPECT_GT(matched, headless.all.size() - 48000 / 10)
-        << matched << " of " << headless.all.size();
-    EXPECT_LT(stepped_over, device.size() / 10);
+    EXPECT_GT(followed.matched, headless.all.size() - 48000 / 10)
+        << followed.matched << " of " << headless.all.size();
+    EXPECT_LT(followed.stepped_over + followed.dropped, device.size() / 10);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, DeviceTest, ::testing::Values("disk", "pulseaudio"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // A real chip is the run's sound: the window plays it on the wall clock and silences it when it
 // is closed.

@@ -11,7 +11,8 @@ namespace {
 enum class Way { kSdlPipeWire, kPulseAudio, kSdl };
 
 Way ChosenWay() {
-  if (std::getenv("SDL_AUDIODRIVER") != nullptr) {
+  // Set but empty, as SDL takes it, it names no driver.
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver != nullptr && *driver != 0) {
     return Way::kSdl;
   }
   if (SdlAudioDevice::DriverStarts(SdlAudioDevice::kPipeWire)) {

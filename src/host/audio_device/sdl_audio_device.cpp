@@ -30,11 +30,16 @@ bool StartAudio(const char* driver) {
   bool started = false;
   CaptureStandardError([&] {
     if (driver != nullptr) {
-      SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+      // Over SDL_AUDIODRIVER too, which SDL would take over a hint of normal priority.
+      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
     }
     started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   });
+  if (started && driver != nullptr && SDL_strcmp(SDL_GetCurrentAudioDriver(), driver) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
   return started;
 }
 
