@@ -9,8 +9,9 @@ namespace host {
 namespace {
 
 // How much of the stream the server plays between two wake-ups: a key's sound waits for the
-// period being played, then plays in the next one. 8 ms is 125 wake-ups a second, fewer than
-// a stream of SDL's 1024-sample blocks costs the server, and a key heard within 20 ms.
+// period being played, then plays in the next one. 8 ms is 125 wake-ups a second (SDL's 4 ms
+// buffer cost the server a thousand, and a stream of SDL's 1024-sample blocks at 48 kHz 94),
+// and a key heard within 20 ms (bench/latency); 10 ms took the median past it.
 constexpr std::uint32_t kPeriodUs = 8000;
 // The least the server asks for at a time. Its rule for a stream that does not have it adjust
 // the latency: the sink may play the buffer less twice this at once, which leaves the period.
