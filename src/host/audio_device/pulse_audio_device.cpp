@@ -8,11 +8,15 @@
 namespace host {
 namespace {
 
-// How much of the stream the server plays between two wake-ups: a key's sound waits for the
-// period being played, then plays in the next one. 8 ms is 125 wake-ups a second (SDL's 4 ms
-// buffer cost the server a thousand, and a stream of SDL's 1024-sample blocks at 48 kHz 94),
-// and a key heard within 20 ms (bench/latency); 10 ms took the median past it.
-constexpr std::uint32_t kPeriodUs = 8000;
+// How much of the stream the server plays between two wake-ups: 12 ms is 83 wake-ups a
+// second, where SDL's 4 ms buffer cost the server a thousand, and a stream of SDL's
+// 1024-sample blocks at 48 kHz 94.
+constexpr std::uint32_t kPeriodUs = 12000;
+// How long before the server plays its next period the PC starts to make it: the PC sleeps
+// from the server's ask until then, so that the period holds the keys typed in the meantime
+// (a key's sound waits for the period being played and this, not a whole period more). It
+// covers the making of a period (under 1 ms) and the PC's waking late on a loaded machine.
+constexpr std::uint32_t kLeadUs = 4000;
 // The least the server asks for at a time. Its rule for a stream that does not have it adjust
 // the latency: the sink may play the buffer less twice this at once, which leaves the period.
 // The sink plays a period at a time, so it asks once a period whatever this is; what is left
@@ -62,9 +66,12 @@ class PulseConnection {
   PulseConnection(const PulseConnection&) = delete;
   PulseConnection& operator=(const PulseConnection&) = delete;
 
-  // Runs the main loop until something happens (the server's word, or Wake): false when the
-  // loop can no longer run.
-  bool Wait() { return pa_mainloop_iterate(loop, 1, nullptr) >= 0; }
+  // Runs the main loop until something happens (the server's word, or Wake), or at most
+  // timeout_us when one is given: false when the loop can no longer run.
+  bool Wait(std::optional<std::chrono::microseconds> timeout = std::nullopt) {
+    return pa_mainloop_prepare(loop, timeout ? static_cast<int>(timeout->count()) : -1) >= 0 &&
+           pa_mainloop_poll(loop) >= 0 && pa_mainloop_dispatch(loop) >= 0;
+  }
   // Ends a Wait, from any thread.
   void Wake() { pa_mainloop_wakeup(loop); }
 
@@ -189,6 +196,17 @@ void PulseAudioDevice::Play(std::span<const std::int16_t> samples) {
       return;
     }
     if (asked > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (playing_ && !due_) {
+        due_ = now + std::chrono::microseconds(kPeriodUs - kLeadUs);
+      }
+      if (due_ && now < *due_) {
+        if (!connection_->Wait(std::chrono::ceil<std::chrono::microseconds>(*due_ - now))) {
+          lost_at_ = now;
+          return;
+        }
+        continue;
+      }
       if (pending_.size() < asked) {
         asked_ = asked;
         return;  // the PC makes more
@@ -198,6 +216,8 @@ void PulseAudioDevice::Play(std::span<const std::int16_t> samples) {
                       PA_SEEK_RELATIVE);
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(asked));
       asked_ = 0;
+      due_.reset();
+      playing_ = true;  // from the second ask on, the server asks as it plays
     }
     // Sends what was written, then waits for the server's next ask (or the stream's end).
     if (!connection_->Wait()) {

@@ -2,10 +2,10 @@
 // server for a period of its own: the server plays kPeriodUs of it between two wake-ups (a
 // stream's buffer, less twice the least it asks for at a time, is what the server lets its
 // sink play at once), and asks for as much again each time. The PC makes what the server asks
-// for and writes it in one piece, then waits for the next ask: nothing of ours is queued in
-// front of the server's buffer. The library's main loop runs on the PC's thread, in its wait,
-// so that the server and the PC each wake once a period, and no thread of the library's
-// between them.
+// for shortly before the server plays it, writes it in one piece, then waits for the next ask:
+// nothing of ours is queued in front of the server's buffer. The library's main loop runs on
+// the PC's thread, in its waits, so that the server wakes once a period and the PC twice (at
+// the ask and when the period is due), and no thread of the library's between them.
 #pragma once
 
 #include <atomic>
@@ -52,6 +52,9 @@ class PulseAudioDevice final : public AudioDevice {
   pa_stream* stream_ = nullptr;
   std::vector<std::int16_t> pending_;  // made by the PC, not yet written
   std::size_t asked_ = 0;              // what the server asked for when it was last looked at
+  bool playing_ = false;               // the first period, the whole buffer, is written
+  // When the PC is to make what the server last asked for.
+  std::optional<std::chrono::steady_clock::time_point> due_;
   std::atomic<bool> released_ = false;
   std::optional<std::chrono::steady_clock::time_point> lost_at_;
   std::uint64_t samples_since_lost_ = 0;
