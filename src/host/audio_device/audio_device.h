@@ -3,7 +3,7 @@
 // own pace, not a timer, tells the PC when to go on. Two ways out, the first that answers:
 //   - SDL's own PipeWire driver, where a PipeWire server runs (sdl_audio_device.h);
 //   - a PulseAudio server, through its client library, which lets the stream ask for a period
-//     of its own (pulse_audio_device.h): the server wakes for the stream ~125 times a second
+//     of its own (pulse_audio_device.h): the server wakes for the stream 100 times a second
 //     instead of the thousand SDL's short buffer costs it;
 //   - SDL as it chooses (ALSA, or the driver SDL_AUDIODRIVER names, which stands over the two
 //     above).
