@@ -10,6 +10,10 @@ namespace {
 
 enum class Way { kSdlPipeWire, kPulseAudio, kSdl };
 
+// PipeWire is asked first: its PulseAudio stand-in answers a PulseAudio client too, and keeps
+// a longer buffer for it than SDL's PipeWire driver gets (bench/latency: a key heard after
+// 28 ms through our stream of the stand-in, 40 ms through SDL's, 19-20 ms through SDL's own
+// PipeWire driver).
 Way ChosenWay() {
   // Set but empty, as SDL takes it, it names no driver.
   if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver != nullptr && *driver != 0) {
