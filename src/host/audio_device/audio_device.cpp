@@ -1,5 +1,7 @@
 #include "host/audio_device/audio_device.h"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 
 #include "host/audio_device/pulse_audio_device.h"
@@ -29,6 +31,14 @@ Way ChosenWay() {
 }
 
 }  // namespace
+
+std::uint32_t SamplesOf(std::uint32_t duration_us, std::uint32_t rate) {
+  return static_cast<std::uint32_t>((std::uint64_t{rate} * duration_us + 500'000) / 1'000'000);
+}
+
+std::string NoDeviceLine(std::string_view why) {
+  return fmt::format("no audio device ({}): running silent", why);
+}
 
 void AudioDevice::ApplyVolume(std::span<std::int16_t> block) const {
   if (const int volume = volume_percent_; volume != 100) {

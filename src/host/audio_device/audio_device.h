@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -48,6 +49,11 @@ class AudioDevice {
   std::uint32_t rate_;
   std::atomic<int> volume_percent_;
 };
+
+// Samples of that duration at that rate, to the nearest.
+std::uint32_t SamplesOf(std::uint32_t duration_us, std::uint32_t rate);
+// The line a front end shows when the device cannot be opened, and why.
+std::string NoDeviceLine(std::string_view why);
 
 // The sound output's devices by the names SDL gives them, one a line for --list-audio-devices
 // and for --audio-device to choose from; none when there is no sound output at all.

@@ -26,8 +26,7 @@ constexpr std::uint32_t kLeadUs = 7000;
 constexpr std::uint32_t kLeastAskUs = 250;
 
 std::uint32_t BytesOf(std::uint32_t duration_us, std::uint32_t rate) {
-  return static_cast<std::uint32_t>((std::uint64_t{rate} * duration_us + 500'000) / 1'000'000) *
-         sizeof(std::int16_t);
+  return SamplesOf(duration_us, rate) * sizeof(std::int16_t);
 }
 
 }  // namespace
@@ -124,7 +123,7 @@ std::variant<std::unique_ptr<AudioDevice>, std::string> PulseAudioDevice::Open(
     std::uint32_t rate, const std::string& name, int volume_percent) {
   auto connection = PulseConnection::Connect();
   if (!connection) {
-    return std::string("no audio device (the PulseAudio server went away): running silent");
+    return NoDeviceLine("the PulseAudio server went away");
   }
   std::optional<std::string> sink;
   if (!name.empty()) {
@@ -135,7 +134,7 @@ std::variant<std::unique_ptr<AudioDevice>, std::string> PulseAudioDevice::Open(
       }
     }
     if (!sink) {
-      return fmt::format("no audio device ('{}' is gone): running silent", name);
+      return NoDeviceLine(fmt::format("'{}' is gone", name));
     }
   }
   std::unique_ptr<PulseAudioDevice> device(
@@ -144,7 +143,7 @@ std::variant<std::unique_ptr<AudioDevice>, std::string> PulseAudioDevice::Open(
   const pa_sample_spec spec{PA_SAMPLE_S16NE, rate, 1};
   device->stream_ = pa_stream_new(server.context, "fmnoise", &spec, nullptr);
   if (device->stream_ == nullptr) {
-    return fmt::format("no audio device ({}): running silent", server.Error());
+    return NoDeviceLine(server.Error());
   }
   pa_buffer_attr buffer{};
   buffer.maxlength = static_cast<std::uint32_t>(-1);
@@ -154,7 +153,7 @@ std::variant<std::unique_ptr<AudioDevice>, std::string> PulseAudioDevice::Open(
   buffer.fragsize = static_cast<std::uint32_t>(-1);
   if (pa_stream_connect_playback(device->stream_, sink ? sink->c_str() : nullptr, &buffer,
                                  PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
-    return fmt::format("no audio device ({}): running silent", server.Error());
+    return NoDeviceLine(server.Error());
   }
   for (;;) {
     const pa_stream_state_t state = pa_stream_get_state(device->stream_);
@@ -162,7 +161,7 @@ std::variant<std::unique_ptr<AudioDevice>, std::string> PulseAudioDevice::Open(
       return device;
     }
     if (!PA_STREAM_IS_GOOD(state) || !server.Wait()) {
-      return fmt::format("no audio device ({}): running silent", server.Error());
+      return NoDeviceLine(server.Error());
     }
   }
 }

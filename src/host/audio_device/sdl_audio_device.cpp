@@ -1,7 +1,6 @@
 #include "host/audio_device/sdl_audio_device.h"
 
 #include <SDL.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -18,10 +17,6 @@ constexpr std::uint32_t kBlockUs = 4000;
 // machine wakes the PC and has its next piece of sound queued before the device runs dry
 // (bench/latency counts the samples it ever found missing): two blocks.
 constexpr std::uint32_t kMarginUs = 8000;
-
-std::uint32_t SamplesOf(std::uint32_t duration_us, std::uint32_t rate) {
-  return static_cast<std::uint32_t>((std::uint64_t{rate} * duration_us + 500'000) / 1'000'000);
-}
 
 // SDL's sound with that driver (SDL's own choice for none). SDL tries the sound servers and
 // ALSA in turn, and ALSA says on standard error what it could not find; fmnoise says once
@@ -78,7 +73,7 @@ std::vector<std::string> SdlAudioDevice::Names(const char* driver) {
 std::variant<std::unique_ptr<AudioDevice>, std::string> SdlAudioDevice::Open(
     std::uint32_t rate, const std::string& name, int volume_percent, const char* driver) {
   if (!StartAudio(driver)) {
-    return fmt::format("no audio device ({}): running silent", SDL_GetError());
+    return NoDeviceLine(SDL_GetError());
   }
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(rate);
@@ -95,7 +90,7 @@ std::variant<std::unique_ptr<AudioDevice>, std::string> SdlAudioDevice::Open(
     device->id_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
   });
   if (device->id_ == 0) {
-    return fmt::format("no audio device ({}): running silent", SDL_GetError());
+    return NoDeviceLine(SDL_GetError());
   }
   return device;
 }
