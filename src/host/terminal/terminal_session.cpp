@@ -41,7 +41,7 @@ int RunTerminal(const RunPlan& plan) {
       status = session.Run();
       done = true;
     });
-    TerminalInput input;
+    TerminalInput input(terminal.erase());
     while (!done) {
       if (signals.signalled_status() != 0) {
         live.link.Stop();  // a paused PC must hear the switch too
@@ -51,7 +51,8 @@ int RunTerminal(const RunPlan& plan) {
       for (const machine::BiosKey key : keys.keys) {
         live.keyboard.Type(key);
       }
-      if (keys.switch_off || !bytes) {  // Ctrl+\, or the end of the terminal's input
+      // The terminal's one hotkey, Ctrl+\, or the end of the terminal's input: switched off.
+      if (!keys.hotkeys.empty() || !bytes) {
         live.link.Stop();
         session.SwitchOff(kExitOk);
       }
