@@ -20,15 +20,6 @@
 #include "machine/bios_keys.h"
 #include "pc_keyboard.h"
 
-namespace testing_support {
-
-std::string Describe(const PcChord& chord) {
-  return fmt::format("{}{} {:02X}/{:02X}", HeldName(chord.held), chord.key, chord.word.scan,
-                     chord.word.character);
-}
-
-}  // namespace testing_support
-
 namespace {
 
 using host::KeyPress;

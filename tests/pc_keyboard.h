@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,8 +156,11 @@ inline std::vector<PcChord> PcChords() {
   std::vector<PcChord> chords;
   for (const PcKeyRow& row : kPcKeyRows) {
     const std::pair<Held, int> cells[] = {
-        {Held::None, row.normal}, {Held::Shift, row.shift}, {Held::Ctrl, row.ctrl},
-        {Held::Alt, row.alt},     {Held::AltShift, TypesCharacters(row.key) ? row.alt : kNoKey}};
+        {Held::None, row.normal},
+        {Held::Shift, row.shift},
+        {Held::Ctrl, row.ctrl},
+        {Held::Alt, row.alt},
+        {Held::AltShift, TypesCharacters(row.key) ? row.alt : kNoKey}};
     for (const auto& [held, word] : cells) {
       if (word != kNoKey) {
         chords.push_back({row.key, held, WordOf(word)});
@@ -170,7 +175,56 @@ inline std::string HeldName(Held held) {
   return kNames[static_cast<int>(held)];
 }
 
-// "Ctrl+Keypad/ 00/95", for the tests' messages.
-std::string Describe(const PcChord& chord);
+// "Ctrl+Keypad/ 95/00", for the tests' messages.
+inline std::string Describe(const PcChord& chord) {
+  char word[8];
+  std::snprintf(word, sizeof word, "%02X/%02X", chord.word.scan, chord.word.character);
+  return HeldName(chord.held) + chord.key + " " + word;
+}
+
+// The trace's line of a key that a pass read: "key 4B", "key 00 48".
+inline std::string KeyLine(machine::BiosKey word) {
+  char line[16];
+  if (word.character != 0) {
+    std::snprintf(line, sizeof line, "key %02X", word.character);
+  } else {
+    std::snprintf(line, sizeof line, "key 00 %02X", word.scan);
+  }
+  return line;
+}
+
+// The chords typed into a live run, in runs of their own: a key that ends the demonstration
+// (ESC's character, X) ends the main loop and the next ends the final wait, so each run ends
+// with two of them, the others all in the first. The last run's second key is q where they
+// are odd in number.
+inline std::vector<std::vector<PcChord>> LiveRunsOf(const std::vector<PcChord>& chords) {
+  std::vector<PcChord> others;
+  std::vector<PcChord> ending;
+  for (const PcChord& chord : chords) {
+    (chord.word.character == 0x1B || chord.word.character == 'X' ? ending : others)
+        .push_back(chord);
+  }
+  if (ending.size() % 2 == 1) {
+    ending.push_back({"q", Held::None, {'q', 0x10}});
+  }
+  std::vector<std::vector<PcChord>> runs;
+  for (std::size_t i = 0; i < ending.size(); i += 2) {
+    runs.push_back(i == 0 ? others : std::vector<PcChord>{});
+    runs.back().push_back(ending[i]);
+    runs.back().push_back(ending[i + 1]);
+  }
+  return runs;
+}
 
 }  // namespace testing_support
+
+namespace machine {
+
+// A key word as the tables write it, in the tests' messages.
+inline void PrintTo(const BiosKey& key, std::ostream* out) {
+  char word[8];
+  std::snprintf(word, sizeof word, "%02X/%02X", key.scan, key.character);
+  *out << word;
+}
+
+}  // namespace machine
