@@ -39,9 +39,19 @@ inline void ExpectTheChordsRead(const std::vector<PcChord>& typed, const std::st
   std::snprintf(last, sizeof last, "keywait %02X", typed.back().word.character);
   EXPECT_EQ(waited, last) << Describe(typed.back());
   if (read.size() != expected.size() || recorded.size() != typed.size()) {
+    // Where the program's keys part from the chords typed, and what came from there on.
+    std::size_t at = 0;
+    while (at < read.size() && at < expected.size() && read[at] == expected[at]) {
+      ++at;
+    }
+    std::string from_there;
+    for (std::size_t i = at; i < at + 8; ++i) {
+      from_there += "\n  " + (i < typed.size() ? Describe(typed[i]) : std::string("-")) +
+                    " read as " + (i < read.size() ? read[i] : std::string("-"));
+    }
     ADD_FAILURE() << "read " << read.size() << " keys of " << expected.size() << ", recorded "
-                  << recorded.size() << " of " << typed.size() << "\n"
-                  << recording;
+                  << recorded.size() << " of " << typed.size() << "; from key " << at << ":"
+                  << from_there;
     return;
   }
   for (std::size_t i = 0; i < typed.size(); ++i) {
