@@ -90,6 +90,8 @@ TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
   }
   EXPECT_TRUE(reddish) << "no cell of the object";
 
+  // The keypad in its application mode while the PC runs, and numeric again after.
+  EXPECT_EQ(Tmux("display-message -p -t run '#{keypad_flag}'"), "1\n");
   Tmux("send-keys -t run K");
   std::this_thread::sleep_for(300ms);
   Tmux("send-keys -t run X");
@@ -103,6 +105,7 @@ TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
   const std::string stty = testing_support::ReadFile(folder_ / "stty.txt");
   EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
   EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+  EXPECT_EQ(Tmux("display-message -p -t run '#{keypad_flag}'"), "0\n");
   const std::string trace = testing_support::ReadFile(folder_ / "run.trace");
   EXPECT_NE(trace.find(" key 4B\n"), std::string::npos);
   EXPECT_NE(trace.find(" key 58\n"), std::string::npos);
