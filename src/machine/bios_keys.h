@@ -1,10 +1,12 @@
 // The keys of a US-layout PC keyboard as the BIOS reports them: character code and scan code.
 //
 // Sources: IBM, "Personal Computer AT Technical Reference" (scan code set 1, the BIOS's
-// character codes, Ctrl-Break's zero word: documented). F11 and F12 (0x85, 0x86), the keypad's
-// 5 with NumLock off (00/4C) and with Ctrl (00/8F) are the enhanced keyboard's codes as INT 16h
-// function 10h gives them (documented); that the plain read gives them too is assumed, as many
-// BIOSes do.
+// character codes, Ctrl-Break's zero word: documented). F11 and F12 (0x85, 0x86) and their
+// chords, Alt+Esc (00/01), the keypad's 5 with NumLock off (00/4C) and the keypad's keys with
+// Ctrl and Alt (Ctrl-Keypad/ 00/95, Alt-Keypad* 00/37, Alt-KeypadEnter 00/A6) are the enhanced
+// keyboard's codes as INT 16h function 10h gives them (IBM, "Personal System/2 and Personal
+// Computer BIOS Interface Technical Reference": documented), the E0 of its grey keys as 00;
+// that the plain read gives them too is assumed, as many BIOSes do.
 #pragma once
 
 #include <optional>
