@@ -462,7 +462,11 @@
       if (document.fullscreenElement) {
         document.exitFullscreen();
       } else {
-        monitor.requestFullscreen().catch((error) => say(`No full screen: ${error.message}`));
+        // In full screen a page may ask for the keys the browser keeps (Ctrl+W, Ctrl+T, Esc:
+        // held, Esc still leaves), where the browser has the Keyboard Lock API (Chromium).
+        monitor.requestFullscreen()
+          .then(() => navigator.keyboard?.lock?.().catch(() => {}))
+          .catch((error) => say(`No full screen: ${error.message}`));
       }
     },
     screenshot: () => phase === 'playing' && send('screenshot'),
