@@ -207,7 +207,9 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-const KeypadKey* KeypadKeyNamed(std::string_view name) {
+// The lookups are kept out of line: inlined, each loop over a table would be unrolled at every
+// call, which the page's module pays for in its size.
+[[gnu::noinline]] const KeypadKey* KeypadKeyNamed(std::string_view name) {
   for (const KeypadKey& k : kKeypadKeys) {
     if (SameNameIgnoringCase(k.name, name)) {
       return &k;
@@ -218,7 +220,7 @@ const KeypadKey* KeypadKeyNamed(std::string_view name) {
 
 // A keypad key with shift keys held, by the BIOS's rules (Alt first, then Ctrl, then NumLock
 // and Shift).
-std::optional<BiosKey> KeypadKeyWith(const KeypadKey& k, Modifiers modifiers) {
+[[gnu::noinline]] std::optional<BiosKey> KeypadKeyWith(const KeypadKey& k, Modifiers modifiers) {
   if (modifiers.alt) {
     return k.alt;
   }
@@ -232,7 +234,7 @@ std::optional<BiosKey> KeypadKeyWith(const KeypadKey& k, Modifiers modifiers) {
 }
 
 // The character key that types a character (either of its two).
-const CharacterKey* CharacterKeyOf(char character) {
+[[gnu::noinline]] const CharacterKey* CharacterKeyOf(char character) {
   for (const CharacterKey& k : kCharacterKeys) {
     if (k.plain == character || k.shifted == character) {
       return &k;

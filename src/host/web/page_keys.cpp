@@ -91,7 +91,9 @@ bool IsPcCharacter(std::string_view key) {
   return key.size() == 1 && machine::KeyForCharacter(key[0]).has_value();
 }
 
-std::optional<std::string_view> NameIn(std::span<const NamedPageKey> table, std::string_view page) {
+// Kept out of line: inlined, each of its tables would be unrolled into the page's module.
+[[gnu::noinline]] std::optional<std::string_view> NameIn(std::span<const NamedPageKey> table,
+                                                         std::string_view page) {
   for (const NamedPageKey& named : table) {
     if (named.page == page) {
       return named.name;
@@ -100,29 +102,23 @@ std::optional<std::string_view> NameIn(std::span<const NamedPageKey> table, std:
   return std::nullopt;
 }
 
-// The character key of a chord with Ctrl or Alt: a letter as the layout has it, as the window
-// takes it from SDL's key symbol; else the PC's character typed; else (where the chord types
-// something else, as Option does on a Mac) the character of its place on a US keyboard.
-std::optional<std::string> ChordCharacter(const PageKeyEvent& event) {
+// The character key of a chord with Ctrl or Alt: the layout's character, as the window takes
+// it from SDL's key symbol; else (where the chord types something else, as Option does on a
+// Mac) the character of its place on a US keyboard.
+std::optional<std::string_view> ChordCharacter(const PageKeyEvent& event) {
   const std::string_view code = event.code;
-  if (IsLetter(event.key.size() == 1 ? event.key[0] : '\0') || IsPcCharacter(event.key)) {
-    return std::string(event.key);
+  if (IsPcCharacter(event.key)) {
+    return event.key;
   }
   if (code.size() == 4 && code.starts_with("Key") && IsLetter(code[3])) {
-    return std::string(1, code[3]);
+    return code.substr(3);
   }
-  if (const auto place = NameIn(kCharacterPlaces, code)) {
-    return std::string(*place);
-  }
-  return std::nullopt;
+  return NameIn(kCharacterPlaces, code);
 }
 
-}  // namespace
-
-std::optional<KeyPress> KeyPressOf(const PageKeyEvent& event) {
-  const bool ctrl = event.ctrl && !event.alt_graph;
-  const bool alt = event.alt && !event.alt_graph;
-  machine::Modifiers modifiers{event.shift, ctrl, alt, event.num_lock};
+// The name of the key pressed, and the shift keys and NumLock as the BIOS takes them.
+std::optional<std::string_view> KeyNameOf(const PageKeyEvent& event,
+                                          machine::Modifiers& modifiers) {
   if (const auto keypad = NameIn(kKeypad, event.code)) {
     // The browser has applied NumLock and Shift already where the key types a digit; where it
     // gives the cursor key with Shift held and NumLock off (as Windows does), the BIOS types the
@@ -131,21 +127,30 @@ std::optional<KeyPress> KeyPressOf(const PageKeyEvent& event) {
     const bool point = event.key == "." || event.key == ",";
     modifiers.num_lock = digit || point || (event.shift && !event.num_lock);
     modifiers.shift = false;
-    return KeyPress{std::string(*keypad), modifiers};
+    return keypad;
   }
   if (const auto named = NameIn(kNamed, event.key)) {
-    return KeyPress{std::string(*named), modifiers};
+    return named;
   }
-  if (ctrl || alt) {
-    if (const auto character = ChordCharacter(event)) {
-      return KeyPress{*character, modifiers};
-    }
-    return std::nullopt;
+  if (modifiers.ctrl || modifiers.alt) {
+    return ChordCharacter(event);
   }
   if (IsPcCharacter(event.key)) {
-    return KeyPress{std::string(event.key), modifiers};
+    return event.key;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<KeyPress> KeyPressOf(const PageKeyEvent& event) {
+  machine::Modifiers modifiers{event.shift, event.ctrl && !event.alt_graph,
+                               event.alt && !event.alt_graph, event.num_lock};
+  const std::optional<std::string_view> name = KeyNameOf(event, modifiers);
+  if (!name) {
+    return std::nullopt;
+  }
+  return KeyPress{std::string(*name), modifiers};
 }
 
 std::optional<machine::BiosKey> KeyFor(const PageKeyEvent& event) {
