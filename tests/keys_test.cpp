@@ -77,6 +77,23 @@ TEST(BiosKeys, EveryChordOfTheKeyboardIsTheKeyWordOfTheBiosTablesAndHasAName) {
   EXPECT_EQ(machine::KeyForName("Keypad/", {.num_lock = true}), (BiosKey{'/', 0x35}));
 }
 
+// Whatever a front end can make of a key press, with any shift keys and NumLock, has a name
+// that reads back to it: a key recording never loses a key.
+TEST(BiosKeys, EveryKeyWordOfAKeyPressHasANameThatReadsBackToIt) {
+  for (const testing_support::PcKeyRow& row : testing_support::kPcKeyRows) {
+    for (int held = 0; held < 16; ++held) {
+      const Modifiers modifiers{(held & 1) != 0, (held & 2) != 0, (held & 4) != 0, (held & 8) != 0};
+      const std::optional<BiosKey> word = machine::KeyForName(row.key, modifiers);
+      if (!word) {
+        continue;
+      }
+      const std::optional<std::string> name = machine::NameOfKey(*word);
+      ASSERT_TRUE(name.has_value()) << row.key << " " << held;
+      EXPECT_EQ(host::ScriptKey(*name), word) << row.key << " " << held << " " << *name;
+    }
+  }
+}
+
 // SDL's key symbols of the keys that type no character.
 const std::map<std::string, SDL_Keycode>& SdlKeycodes() {
   static const std::map<std::string, SDL_Keycode> keycodes = {
