@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -51,8 +52,10 @@ int RunTerminal(const RunPlan& plan) {
       for (const machine::BiosKey key : keys.keys) {
         live.keyboard.Type(key);
       }
-      // The terminal's one hotkey, Ctrl+\, or the end of the terminal's input: switched off.
-      if (!keys.hotkeys.empty() || !bytes) {
+      // The switch's hotkey, or the end of the terminal's input: switched off.
+      const bool switch_off = std::find(keys.hotkeys.begin(), keys.hotkeys.end(),
+                                        Hotkey::SwitchOff) != keys.hotkeys.end();
+      if (switch_off || !bytes) {
         live.link.Stop();
         session.SwitchOff(kExitOk);
       }
