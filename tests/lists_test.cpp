@@ -32,17 +32,20 @@ std::string SourceFile(const std::string& name) {
   return text.str();
 }
 
-// The manual page's text with its escaped hyphens and backslashes plain.
+// The manual page's text with its escaped hyphens and backslashes plain (\- and \e).
 std::string ManualText() {
-  std::string text = SourceFile("share/fmnoise.1");
-  for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at)) {
-    text.erase(at, 1);
+  const std::string text = SourceFile("share/fmnoise.1");
+  std::string plain;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+    if (text[at] == '\\' && (next == '-' || next == 'e')) {
+      plain += next == 'e' ? '\\' : '-';
+      ++at;
+    } else {
+      plain += text[at];
+    }
   }
-  for (std::size_t at = text.find("\\e"); at != std::string::npos; at = text.find("\\e", at)) {
-    text.replace(at, 2, "\\");
-    ++at;
-  }
-  return text;
+  return plain;
 }
 
 // The part of text after the first `from`, up to the first `to` after it.
