@@ -382,7 +382,8 @@ TEST_F(WindowTest, EveryChordOfTheKeyboardReachesTheProgramWithTheBiosCodesAndRe
     // One chord each 40 ms: a pass reads one, and takes longer than that only in a flash.
     std::string typed;
     for (const testing_support::PcChord& chord : runs[r]) {
-      typed += " " + XdotoolChord(chord.key, Holding(chord.held));
+      typed += ' ';
+      typed += XdotoolChord(chord.key, Holding(chord.held));
     }
     Output("xdotool key --window " + std::to_string(window) + " --delay 40" + typed +
            " 2>/dev/null");
