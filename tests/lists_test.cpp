@@ -32,13 +32,20 @@ std::string SourceFile(const std::string& name) {
   return text.str();
 }
 
-// The manual page's text with its escaped hyphens plain.
+// The manual page's text with its escaped hyphens and backslashes plain (\- and \e).
 std::string ManualText() {
-  std::string text = SourceFile("share/fmnoise.1");
-  for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at)) {
-    text.erase(at, 1);
+  const std::string text = SourceFile("share/fmnoise.1");
+  std::string plain;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+    if (text[at] == '\\' && (next == '-' || next == 'e')) {
+      plain += next == 'e' ? '\\' : '-';
+      ++at;
+    } else {
+      plain += text[at];
+    }
   }
-  return text;
+  return plain;
 }
 
 // The part of text after the first `from`, up to the first `to` after it.
@@ -102,9 +109,8 @@ Names Quoted(const std::string& text, std::string_view open, std::string_view cl
   return names;
 }
 
-// The hotkey chords of a text: "Ctrl+F6", "Alt+Enter".
 // The chords a text names: modifiers joined by '+' (Ctrl+Alt+), then a key's name (Enter, F5)
-// or one of the characters '=' and '-' that the volume's chords end in.
+// or one of the characters '=', '-' and '\\' that the volume's and the terminal's chords end in.
 Names Chords(const std::string& text) {
   constexpr std::string_view kModifiers[] = {"Alt+", "Ctrl+", "Shift+"};
   const auto modifier_at = [&](std::size_t at) -> std::size_t {
@@ -128,7 +134,8 @@ Names Chords(const std::string& text) {
     while (end < text.size() && IsWordOf(text[end], "")) {
       ++end;
     }
-    if (end == key && key < text.size() && (text[key] == '=' || text[key] == '-')) {
+    if (end == key && key < text.size() &&
+        (text[key] == '=' || text[key] == '-' || text[key] == '\\')) {
       ++end;
     }
     if (key > at && end > key) {
@@ -158,10 +165,15 @@ Names Cores() {
   return names;
 }
 
+// The chords of the window's and the terminal's hotkeys, which the manual and the README's
+// keys name (the page's are its buttons').
 Names HotkeyChords() {
   Names names;
   for (const host::HotkeyRow& row : host::Hotkeys()) {
-    names.insert(std::string(row.chord));
+    if (host::TakesHotkey(row, host::LiveFrontEnd::Window) ||
+        host::TakesHotkey(row, host::LiveFrontEnd::Terminal)) {
+      names.insert(host::ChordText(row.chord));
+    }
   }
   return names;
 }
@@ -220,10 +232,38 @@ TEST(Lists, TheCoresAreTheCoreTablesWhereverTheyAreListed) {
 }
 
 TEST(Lists, TheHotkeysAreTheHotkeyTablesWhereverTheyAreListed) {
-  // Ctrl+\\ is the terminal's, which switches the PC off: no word follows its +.
   EXPECT_EQ(Chords(Between(ManualText(), ".SH KEYS", ".SH ")), HotkeyChords()) << "share/fmnoise.1";
   EXPECT_EQ(Chords(Between(SourceFile("README.md"), "## Keys", "\n## ")), HotkeyChords())
       << "README.md";
+}
+
+// Each of the page's hotkeys has a button, which names the hotkey's chords as the table does
+// ("Alt+Enter or F11").
+TEST(Lists, ThePagesButtonsNameTheChordsOfThePagesHotkeys) {
+  const std::string page = SourceFile("web/page.js");
+  const std::string html = SourceFile("web/index.html");
+  for (const host::PageHotkeyAction& action : host::kPageHotkeyActions) {
+    SCOPED_TRACE(std::string(action.action));
+    std::vector<std::string> chords;
+    for (const host::HotkeyRow& row : host::Hotkeys()) {
+      if (row.hotkey == action.hotkey && host::TakesHotkey(row, host::LiveFrontEnd::Page)) {
+        chords.push_back(host::ChordText(row.chord));
+      }
+    }
+    ASSERT_FALSE(chords.empty());
+    std::string named = chords.front();
+    for (std::size_t i = 1; i < chords.size(); ++i) {
+      named += " or " + chords[i];
+    }
+    const std::string click =
+        "').addEventListener('click', actions." + std::string(action.action) + ")";
+    const std::size_t at = page.find(click);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t id_at = page.rfind("element('", at) + std::string("element('").size();
+    const std::string id = page.substr(id_at, at - id_at);
+    const std::string button = Between(html, "<button id=\"" + id + "\"", ">");
+    EXPECT_EQ(Between(button, "title=\"", "\""), named) << id;
+  }
 }
 
 // The key names a text lists after "or a name: ", up to the first item that is more than a name
@@ -283,8 +323,11 @@ TEST(Lists, ThePagesNumbersAreThoseOfTheModulesTables) {
        at = listed.find('\'', listed.find('\'', at + 1) + 1)) {
     actions.push_back(listed.substr(at + 1, listed.find('\'', at + 1) - at - 1));
   }
-  EXPECT_EQ(actions, std::vector<std::string>(std::begin(host::kPageHotkeyActions),
-                                              std::end(host::kPageHotkeyActions)));
+  std::vector<std::string> module_actions;
+  for (const host::PageHotkeyAction& action : host::kPageHotkeyActions) {
+    module_actions.emplace_back(action.action);
+  }
+  EXPECT_EQ(actions, module_actions);
   const std::pair<const char*, host::OutputKind> outputs[] = {{"kAudio", host::OutputKind::Audio},
                                                               {"kVgm", host::OutputKind::Vgm}};
   for (const auto& [name, kind] : outputs) {

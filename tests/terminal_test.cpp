@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "host/interactive/hotkeys.h"
+#include "live_keys.h"
 #include "run_binary.h"
 
 namespace {
@@ -27,6 +31,20 @@ class TerminalTest : public ::testing::Test {
   }
   std::string Tmux(const std::string& arguments) {
     return testing_support::CommandOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
+  // One key by tmux's name for it, handed to tmux as it is (no shell reads it).
+  void SendKey(const std::string& key) {
+    std::vector<std::string> strings = {"tmux", "-L", socket_, "send-keys", "-t", "run", key};
+    std::vector<char*> argv = testing_support::NullTerminated(strings);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, "tmux", nullptr, nullptr, argv.data(), environ), 0);
+    ::waitpid(pid, nullptr, 0);
+  }
+  void WaitForFile(const std::filesystem::path& file) {
+    for (int i = 0; i < 300 && !std::filesystem::exists(file); ++i) {
+      std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(200ms);
   }
   // The pane's text (with its colours as escape sequences when `colours`), once it holds `what`.
   std::string WaitFor(const std::string& what, bool colours = false) {
@@ -72,6 +90,8 @@ TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
   }
   EXPECT_TRUE(reddish) << "no cell of the object";
 
+  // The keypad in its application mode while the PC runs, and numeric again after.
+  EXPECT_EQ(Tmux("display-message -p -t run '#{keypad_flag}'"), "1\n");
   Tmux("send-keys -t run K");
   std::this_thread::sleep_for(300ms);
   Tmux("send-keys -t run X");
@@ -85,6 +105,7 @@ TEST_F(TerminalTest, DrawsTheSceneInColourTakesKeysAndRestoresTheTerminal) {
   const std::string stty = testing_support::ReadFile(folder_ / "stty.txt");
   EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
   EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+  EXPECT_EQ(Tmux("display-message -p -t run '#{keypad_flag}'"), "0\n");
   const std::string trace = testing_support::ReadFile(folder_ / "run.trace");
   EXPECT_NE(trace.find(" key 4B\n"), std::string::npos);
   EXPECT_NE(trace.find(" key 58\n"), std::string::npos);
@@ -150,6 +171,127 @@ TEST_F(TerminalTest, TheBiosChordsReachTheProgramWithTheBiosCodes) {
   }
   EXPECT_EQ(named, named_expected + ":q\n");
 }
+
+// A chord as tmux's send-keys names it: S-, C- and M- before its key, a character key as its
+// character (shifted by Shift, and so with Alt and Shift), "\\;" for ';', which tmux would take
+// for the end of its command.
+std::string TmuxKey(const testing_support::PcChord& chord) {
+  using testing_support::Held;
+  static const std::map<std::string, std::string> names = {
+      {"Esc", "Escape"},  {"Backspace", "BSpace"}, {"Tab", "Tab"},     {"Enter", "Enter"},
+      {"Space", "Space"}, {"Ins", "IC"},           {"Home", "Home"},   {"PgUp", "PPage"},
+      {"Del", "DC"},      {"End", "End"},          {"PgDn", "NPage"},  {"Up", "Up"},
+      {"Left", "Left"},   {"Down", "Down"},        {"Right", "Right"}, {"Keypad/", "KP/"},
+      {"Keypad*", "KP*"}, {"Keypad-", "KP-"},      {"Keypad+", "KP+"}, {"KeypadEnter", "KPEnter"},
+      {"Keypad.", "KP."},
+  };
+  constexpr std::string_view kPlain = "`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./";
+  constexpr std::string_view kShifted = "~!@#$%^&*()_+QWERTYUIOP{}|ASDFGHJKL:\"ZXCVBNM<>?";
+  std::string key = chord.key;
+  if (key.size() == 1) {
+    if (chord.held == Held::Shift || chord.held == Held::AltShift) {
+      key = std::string(1, kShifted[kPlain.find(key[0])]);
+    }
+    if (key == ";") {
+      key = "\\;";
+    }
+  } else if (key.starts_with("Keypad") && key.size() == 7) {
+    key = "KP" + key.substr(6);
+  }
+  if (const auto named = names.find(key); named != names.end()) {
+    key = named->second;
+  }
+  const bool character = chord.key.size() == 1;
+  switch (chord.held) {
+    case Held::None:
+      return key;
+    case Held::Shift:
+      return character ? key : "S-" + key;
+    case Held::Ctrl:
+      return "C-" + key;
+    case Held::Alt:
+    case Held::AltShift:
+      return "M-" + key;
+  }
+  return key;
+}
+
+// The chords a terminal under tmux cannot send the program, and why.
+const std::map<std::string, std::string>& NotTypedInTmux() {
+  static const std::map<std::string, std::string> chords = {
+      {"Ctrl+PrtSc", "no terminal sends Print Screen, Scroll Lock or Pause"},
+      {"Ctrl+ScrollLock", "no terminal sends Print Screen, Scroll Lock or Pause"},
+      {"Ctrl+Pause", "no terminal sends Print Screen, Scroll Lock or Pause"},
+      {"Ctrl+[", "the ESC byte, Esc's"},
+      {"Ctrl+i", "the TAB byte, Tab's"},
+      {"Ctrl+m", "the CR byte, Enter's"},
+      {"Ctrl+Space", "the NUL byte, Ctrl+2's (Ctrl+@'s)"},
+      {"Ctrl+\\", "the terminal's hotkey: it switches the PC off"},
+  };
+  return chords;
+}
+
+// Every chord of the BIOS's tables typed into a terminal as tmux sends it, where fmnoise has
+// asked for the application keypad and extended keys: each reaches the program with the BIOS's
+// codes but those that a terminal cannot tell from another's bytes (NotTypedInTmux), is recorded
+// by its whole key word, and the recording replays headless to the same trace. With tmux's
+// extended-keys option on, as without it.
+class TerminalEveryChordTest : public TerminalTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TerminalEveryChordTest, ReachesTheProgramWithTheBiosCodesAndReplaysExactly) {
+  std::vector<testing_support::PcChord> chords;
+  std::set<std::string> not_typed;
+  for (const testing_support::PcChord& chord : testing_support::PcChords()) {
+    const std::string name = HeldName(chord.held) + chord.key;
+    if (NotTypedInTmux().contains(name)) {
+      not_typed.insert(name);
+    } else {
+      chords.push_back(chord);
+    }
+  }
+  ASSERT_EQ(not_typed.size(), NotTypedInTmux().size());  // each a chord of the table
+  const std::vector<std::vector<testing_support::PcChord>> runs =
+      testing_support::LiveRunsOf(chords);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    SCOPED_TRACE(r);
+    std::filesystem::remove(folder_ / "status.txt");
+    const std::string command = "cd '" + folder_.string() +
+                                "' && env -u DISPLAY SDL_AUDIODRIVER=dummy " FMNOISE_BINARY
+                                " --terminal --trace run.trace --record-keys run.keys 2> "
+                                "stderr.txt; echo status \\$? > status.txt; sleep 60";
+    Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
+    if (GetParam()) {
+      Tmux("set-option -s extended-keys on");
+    }
+    WaitFor("\u2580");
+    for (const testing_support::PcChord& chord : runs[r]) {
+      const std::string key = TmuxKey(chord);
+      SendKey(key);
+      // ESC, ESC [ and ESC O (Esc, Alt+[, Alt+Shift+O) may begin a sequence: what follows
+      // them within the terminal's next read is read with them.
+      const bool opens =
+          key == "Escape" || key == "S-Escape" || key == "C-Escape" || key == "M-[" || key == "M-O";
+      std::this_thread::sleep_for(opens ? 150ms : 30ms);
+    }
+    WaitForFile(folder_ / "status.txt");
+    ASSERT_EQ(testing_support::ReadFile(folder_ / "status.txt"), "status 0\n")
+        << testing_support::ReadFile(folder_ / "stderr.txt");
+    const std::string trace = testing_support::ReadFile(folder_ / "run.trace");
+    testing_support::ExpectTheChordsRead(runs[r], trace,
+                                         testing_support::ReadFile(folder_ / "run.keys"));
+    const testing_support::RunResult replay = testing_support::RunFmnoise(
+        {"--headless", "--keys", testing_support::KeysFrom(folder_ / "run.keys"), "--trace",
+         (folder_ / "replay.trace").string()},
+        folder_);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_TRUE(testing_support::ReadFile(folder_ / "replay.trace") == trace);
+    Tmux("kill-server");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmux, TerminalEveryChordTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "ExtendedKeysOn" : "Default");
+});
 
 }  // namespace
 

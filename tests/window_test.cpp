@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "board_checks.h"
+#include "host/interactive/hotkeys.h"
 #include "host/sound/audio_stream.h"
+#include "live_keys.h"
 #include "png_reader.h"
 #include "register_file_readers.h"
 #include "run_binary.h"
@@ -292,46 +294,192 @@ TEST_F(WindowTest, KeysTypedIntoTheWindowDriveTheProgramAndALastKeyEndsIt) {
   EXPECT_EQ(screenshot->height, 960);
 }
 
-// The sky is a grey (black when dark), the ground green, the bars beside a 4:3 picture black.
-// The chords and keypad keys of the BIOS tables typed into the window: each reaches the program
-// with the BIOS's codes (the trace's key lines), and the key recording names its whole key word.
-TEST_F(WindowTest, TheBiosChordsAndTheKeypadReachTheProgramWithTheBiosCodes) {
-  const struct {
-    const char* typed;  // as xdotool names it; the virtual server's NumLock is off
-    const char* read;   // the trace's key line
-    const char* named;  // the key recording's item
-  } keys[] = {
-      {"ctrl+bracketright", "key 1D", "Ctrl-]"},
-      {"ctrl+backslash", "key 1C", "Ctrl-\\"},
-      {"ctrl+6", "key 1E", "Ctrl-6"},
-      {"ctrl+2", "key 00 03", "Ctrl-2"},
-      {"ctrl+minus", "key 1F", "Ctrl--"},
-      {"ctrl+space", "key 20", "Space"},
-      {"alt+space", "key 20", "Space"},
-      {"ctrl+BackSpace", "key 7F", "Ctrl-Backspace"},
-      {"ctrl+Return", "key 0A", "Ctrl-Enter"},
-      {"alt+BackSpace", "key 00 0E", "Alt-Backspace"},
-      {"alt+Tab", "key 00 A5", "Alt-Tab"},
-      {"KP_Up", "key 00 48", "Up"},
-      {"KP_Home", "key 00 47", "Home"},
-      {"KP_Begin", "key 00 4C", "Keypad5"},
-      {"ctrl+KP_Begin", "key 00 8F", "Ctrl-Keypad5"},
-      {"KP_Insert", "key 00 52", "Ins"},
-      {"KP_Delete", "key 00 53", "Del"},
-      {"ctrl+bracketleft", "key 1B", "Ctrl-["},  // ESC: the demonstration ends
+// The keys of the keyboard as xdotool names them (X's key symbols; the virtual server's NumLock
+// is off, so the keypad's are its cursor keys').
+std::string Keysym(const std::string& key) {
+  static const std::map<std::string, std::string> keysyms = {
+      {"Esc", "Escape"},
+      {"PrtSc", "Print"},
+      {"ScrollLock", "Scroll_Lock"},
+      {"Pause", "Pause"},
+      {"`", "grave"},
+      {"-", "minus"},
+      {"=", "equal"},
+      {"Backspace", "BackSpace"},
+      {"Tab", "Tab"},
+      {"[", "bracketleft"},
+      {"]", "bracketright"},
+      {"\\", "backslash"},
+      {";", "semicolon"},
+      {"'", "apostrophe"},
+      {"Enter", "Return"},
+      {",", "comma"},
+      {".", "period"},
+      {"/", "slash"},
+      {"Space", "space"},
+      {"Ins", "Insert"},
+      {"Home", "Home"},
+      {"PgUp", "Prior"},
+      {"Del", "Delete"},
+      {"End", "End"},
+      {"PgDn", "Next"},
+      {"Up", "Up"},
+      {"Left", "Left"},
+      {"Down", "Down"},
+      {"Right", "Right"},
+      {"Keypad/", "KP_Divide"},
+      {"Keypad*", "KP_Multiply"},
+      {"Keypad-", "KP_Subtract"},
+      {"Keypad+", "KP_Add"},
+      {"KeypadEnter", "KP_Enter"},
+      {"Keypad7", "KP_Home"},
+      {"Keypad8", "KP_Up"},
+      {"Keypad9", "KP_Prior"},
+      {"Keypad4", "KP_Left"},
+      {"Keypad5", "KP_Begin"},
+      {"Keypad6", "KP_Right"},
+      {"Keypad1", "KP_End"},
+      {"Keypad2", "KP_Down"},
+      {"Keypad3", "KP_Next"},
+      {"Keypad0", "KP_Insert"},
+      {"Keypad.", "KP_Delete"},
   };
-  const pid_t fmnoise =
-      Spawn({FMNOISE_BINARY, "--window", "--trace", "run.trace", "--record-keys", "run.keys"}, {});
-  const unsigned long window = FindWindow();
+  const auto found = keysyms.find(key);
+  return found != keysyms.end() ? found->second : key;  // letters, digits, F1-F12
+}
+
+std::string XdotoolChord(const std::string& key, machine::Modifiers held) {
+  return std::string(held.ctrl ? "ctrl+" : "") + (held.alt ? "alt+" : "") +
+         (held.shift ? "shift+" : "") + Keysym(key);
+}
+
+machine::Modifiers Holding(testing_support::Held held) {
+  using testing_support::Held;
+  return {held == Held::Shift || held == Held::AltShift, held == Held::Ctrl,
+          held == Held::Alt || held == Held::AltShift};
+}
+
+// Every chord of the BIOS's tables typed into the window, but for the window's hotkeys: each
+// reaches the program with the BIOS's codes (the trace's key lines), the key recording names
+// its whole key word, and the recording replays headless to the same trace, byte for byte.
+TEST_F(WindowTest, EveryChordOfTheKeyboardReachesTheProgramWithTheBiosCodesAndReplaysExactly) {
+  std::vector<testing_support::PcChord> chords;
+  for (const testing_support::PcChord& chord : testing_support::PcChords()) {
+    if (!host::HotkeyFor({chord.key, Holding(chord.held)}, host::LiveFrontEnd::Window)) {
+      chords.push_back(chord);
+    }
+  }
+  ASSERT_EQ(chords.size(), 384u - 5);  // Alt+Enter, Ctrl+F5 .. Ctrl+F8
+  const std::vector<std::vector<testing_support::PcChord>> runs =
+      testing_support::LiveRunsOf(chords);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    SCOPED_TRACE(r);
+    const pid_t fmnoise = Spawn(
+        {FMNOISE_BINARY, "--window", "--trace", "run.trace", "--record-keys", "run.keys"}, {});
+    const unsigned long window = FindWindow();
+    ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+    std::this_thread::sleep_for(500ms);
+    // One chord each 40 ms: a pass reads one, and takes longer than that only in a flash.
+    std::string typed;
+    for (const testing_support::PcChord& chord : runs[r]) {
+      typed += ' ';
+      typed += XdotoolChord(chord.key, Holding(chord.held));
+    }
+    Output("xdotool key --window " + std::to_string(window) + " --delay 40" + typed +
+           " 2>/dev/null");
+    ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+    const std::string trace = ReadFile(folder_ / "run.trace");
+    testing_support::ExpectTheChordsRead(runs[r], trace, ReadFile(folder_ / "run.keys"));
+    const testing_support::RunResult replay = testing_support::RunFmnoise(
+        {"--headless", "--keys", testing_support::KeysFrom(folder_ / "run.keys"), "--trace",
+         (folder_ / "replay.trace").string()},
+        folder_);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_TRUE(ReadFile(folder_ / "replay.trace") == trace);
+  }
+}
+
+// What the window shows of what its hotkeys do: its title, its width, the screenshots made.
+struct WindowSeen {
+  std::string title;
+  int width = 0;
+  int screenshots = 0;
+};
+
+// Each row of the hotkeys' table that the window takes, its chord typed twice: each time it
+// does what the row says, and never reaches the program. (Under a server without a window
+// manager full screen shows nowhere, and SDL sizes the window to the display's at its next
+// resize after it: its rows come last.)
+TEST_F(WindowTest, EachHotkeyRowsChordDoesWhatTheRowSaysAndNeverReachesTheProgram) {
+  using host::Hotkey;
+  const auto has = [](const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+  };
+  const auto volume = [](const std::string& title) {
+    const std::size_t at = title.find("volume ");
+    return at == std::string::npos ? 100 : std::stoi(title.substr(at + 7));
+  };
+  const auto toggles = [&](const char* part) {
+    return [&has, part](const WindowSeen& before, const WindowSeen& after) {
+      return has(before.title, part) != has(after.title, part);
+    };
+  };
+  const std::map<Hotkey, std::function<bool(const WindowSeen&, const WindowSeen&)>> effects = {
+      {Hotkey::FullScreen, [](const WindowSeen&, const WindowSeen&) { return true; }},
+      {Hotkey::Screenshot,
+       [](const WindowSeen& b, const WindowSeen& a) { return a.screenshots == b.screenshots + 1; }},
+      {Hotkey::AudioRecording, toggles(" - recording audio")},
+      {Hotkey::VgmCapture, toggles(" - capturing VGM")},
+      {Hotkey::Inspector,
+       [](const WindowSeen& b, const WindowSeen& a) { return a.width != b.width; }},
+      {Hotkey::Pause, toggles(" - paused")},
+      {Hotkey::VolumeUp,
+       [&](const WindowSeen& b, const WindowSeen& a) {
+         return volume(a.title) == volume(b.title) + 10;
+       }},
+      {Hotkey::VolumeDown,
+       [&](const WindowSeen& b, const WindowSeen& a) {
+         return volume(a.title) == volume(b.title) - 10;
+       }},
+  };
+  const pid_t fmnoise = Spawn(
+      {FMNOISE_BINARY, "--window", "--scale", "1", "--volume", "50", "--trace", "run.trace"}, {});
+  const unsigned long window = FindWindow("^fmnoise - volume");
   ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
   std::this_thread::sleep_for(500ms);
-  std::vector<std::string> read_expected;
-  std::string named_expected;
-  for (const auto& key : keys) {
-    Key(window, key.typed);
-    read_expected.push_back(key.read);
-    named_expected += std::string(":") + key.named + "\n";
+  const auto seen = [&] {
+    WindowSeen now;
+    now.title = Output("xdotool getwindowname " + std::to_string(window));
+    const std::string geometry = Output("xdotool getwindowgeometry " + std::to_string(window));
+    now.width = std::stoi(geometry.substr(geometry.find("Geometry: ") + 10));
+    for (const auto& file : std::filesystem::directory_iterator(folder_)) {
+      now.screenshots += file.path().extension() == ".png";
+    }
+    return now;
+  };
+  std::vector<host::HotkeyRow> rows;
+  for (const host::HotkeyRow& row : host::Hotkeys()) {
+    if (host::TakesHotkey(row, host::LiveFrontEnd::Window)) {
+      rows.push_back(row);
+    }
   }
+  std::stable_partition(rows.begin(), rows.end(), [](const host::HotkeyRow& row) {
+    return row.hotkey != Hotkey::FullScreen;
+  });
+  for (const host::HotkeyRow& row : rows) {
+    SCOPED_TRACE(host::HotkeyText(row));
+    ASSERT_TRUE(effects.contains(row.hotkey)) << "what does it do?";
+    for (int time = 0; time < 2; ++time) {
+      const WindowSeen before = seen();
+      Key(window, XdotoolChord(std::string(row.chord.key), row.chord.modifiers).c_str());
+      std::this_thread::sleep_for(400ms);  // the PC's thread takes a recording's toggle
+      const WindowSeen after = seen();
+      EXPECT_TRUE(effects.at(row.hotkey)(before, after))
+          << time << ": " << before.title << " -> " << after.title << ", " << before.width << " -> "
+          << after.width;
+    }
+  }
+  Key(window, "shift+x");
   Key(window, "q", /*ends_run=*/true);
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
   std::vector<std::string> read;
@@ -340,16 +488,10 @@ TEST_F(WindowTest, TheBiosChordsAndTheKeypadReachTheProgramWithTheBiosCodes) {
       read.push_back(event.text);
     }
   }
-  EXPECT_EQ(read, read_expected);
-  // The items without their passes.
-  std::string named;
-  std::istringstream recorded(ReadFile(folder_ / "run.keys"));
-  for (std::string line; std::getline(recorded, line);) {
-    named += line.substr(line.find(':')) + "\n";
-  }
-  EXPECT_EQ(named, named_expected + ":q\n");
+  EXPECT_EQ(read, std::vector<std::string>{"key 58"});
 }
 
+// The sky is a grey (black when dark), the ground green, the bars beside a 4:3 picture black.
 TEST_F(WindowTest, TheWindowShowsTheSceneAtFourToThreeAndRedrawsItWhenResized) {
   if (!OnPath("ffmpeg")) {
     GTEST_SKIP() << "needs ffmpeg to grab the screen";

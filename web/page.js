@@ -12,17 +12,21 @@
 (function () {
   'use strict';
 
-  // The hotkeys in PageHotkey's order (page_keys.h).
+  // The hotkeys in kPageHotkeyActions's order (page_keys.h).
   const kHotkeys = ['fullScreen', 'screenshot', 'audioRecording', 'vgmCapture', 'pause',
     'inspector'];
   // The samples an audio worklet renders at a time.
   const kRenderQuantum = 128;
   // Mode 13h, the demonstration's; the notes page after it is on the text screen.
   const kModeGraphics = 0x13;
-  // Keys that stay the browser's while the PC plays: the shift keys alone, chords with the
-  // system's own key, the developer tools'.
+  // Keys that stay the browser's while the PC plays: the shift and lock keys alone (Ctrl and
+  // Scroll Lock is the PC's Ctrl-Break), chords with the system's own key, and F12 alone, the
+  // developer tools' (with Shift, Ctrl or Alt it is the PC's).
   const kBrowserKeys = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock',
-    'NumLock', 'ScrollLock', 'Fn', 'F12'];
+    'NumLock', 'Fn'];
+  const browsersOwn = (event) => event.metaKey || kBrowserKeys.includes(event.key) ||
+    (event.key === 'ScrollLock' && !event.ctrlKey) ||
+    (event.key === 'F12' && !event.shiftKey && !event.ctrlKey && !event.altKey);
   // The outputs that the hotkeys record, by their OutputKind (recorders/outputs.h).
   const kAudio = 0;
   const kVgm = 1;
@@ -458,7 +462,11 @@
       if (document.fullscreenElement) {
         document.exitFullscreen();
       } else {
-        monitor.requestFullscreen().catch((error) => say(`No full screen: ${error.message}`));
+        // In full screen a page may ask for the keys the browser keeps (Ctrl+W, Ctrl+T, Esc:
+        // held, Esc still leaves), where the browser has the Keyboard Lock API (Chromium).
+        monitor.requestFullscreen()
+          .then(() => navigator.keyboard?.lock?.().catch(() => {}))
+          .catch((error) => say(`No full screen: ${error.message}`));
       }
     },
     screenshot: () => phase === 'playing' && send('screenshot'),
@@ -492,14 +500,15 @@
       play();
       return;
     }
-    if (phase !== 'playing' || event.metaKey || kBrowserKeys.includes(event.key)) {
+    if (phase !== 'playing' || browsersOwn(event)) {
       return;
     }
     // The worker makes it a key of the PC's keyboard or a hotkey, which it sends back (the
     // key press still counts as the person's gesture then, for full screen).
     event.preventDefault();
     send('key', { key: event.key, code: event.code, ctrl: event.ctrlKey, alt: event.altKey,
-      shift: event.shiftKey, altGraph: event.getModifierState('AltGraph') });
+      shift: event.shiftKey, altGraph: event.getModifierState('AltGraph'),
+      numLock: event.getModifierState('NumLock') });
   });
   // The on-screen keys, by their names in a key script; the first starts the play as a click
   // anywhere does.

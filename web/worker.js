@@ -225,7 +225,8 @@
     },
     copyLink: () => post({ type: 'playLink', fragment: UTF8ToString(call('fmnoise_play_link')) }),
     key: (m) => {
-      const meaning = call('fmnoise_key', m.key, m.code, m.ctrl, m.alt, m.shift, m.altGraph);
+      const meaning = call('fmnoise_key', m.key, m.code, m.ctrl, m.alt, m.shift, m.altGraph,
+        m.numLock);
       if (meaning >= kFirstHotkey) {
         post({ type: 'hotkey', index: meaning - kFirstHotkey });
       } else if (meaning === kPcKey) {

@@ -31,7 +31,7 @@ struct NamedKey {
   BiosKey key;
 };
 
-constexpr std::array<NamedKey, 31> kNamedKeys{{
+constexpr std::array<NamedKey, 30> kNamedKeys{{
     {"Esc", {0x1B, 0x01}},
     {"Enter", {0x0D, 0x1C}},
     {"Space", {0x20, 0x39}},
@@ -47,9 +47,6 @@ constexpr std::array<NamedKey, 31> kNamedKeys{{
     {"PgDn", {0x00, 0x51}},
     {"Ins", {0x00, 0x52}},
     {"Del", {0x00, 0x53}},
-    // The keypad's 5 with NumLock off, as the enhanced keyboard's BIOS gives it (the keypad's
-    // other keys are then the grey keys' Home, Up, ..., Del).
-    {"Keypad5", {0x00, 0x4C}},
     {"F1", {0x00, 0x3B}},
     {"F2", {0x00, 0x3C}},
     {"F3", {0x00, 0x3D}},
@@ -102,10 +99,47 @@ constexpr std::array<ModifiedKey, 23> kModifiedKeys{{
     {"F10", 0x5D, 0x67, 0x71},
     {"F11", 0x87, 0x89, 0x8B},
     {"F12", 0x88, 0x8A, 0x8C},
-    // Shift and the keypad's 5 type the digit, and Alt and a keypad key the character of the
-    // code it spells in decimal: neither is a key word of its own.
-    {"Keypad5", 0x00, 0x8F, 0x00},
+    // Print Screen has a key word with Ctrl alone (with Shift the BIOS prints the screen, with
+    // Alt it is SysRq).
+    {"PrtSc", 0x00, 0x72, 0x00},
 }};
+
+// The keypad, by its keys' names. With NumLock off its digit keys are the grey keys' Home, Up,
+// ..., Del (and the 5 a key word of its own); with NumLock on, or Shift held, they type their
+// digits with the keypad's scan codes. Ctrl gives the grey keys' Ctrl codes, and Alt and a
+// digit key spells a character's code in decimal, which gives no key word of its own. The
+// keypad's / and Enter are the main keys' as the plain read gives them (its E0 prefix dropped),
+// but for their Ctrl and Alt codes.
+struct KeypadKey {
+  std::string_view name;
+  BiosKey cursor;  // NumLock off; or the key's only character
+  char digit;      // with NumLock on, or Shift held; 0 for the keys that have none
+  std::optional<BiosKey> ctrl;
+  std::optional<BiosKey> alt;
+};
+
+constexpr std::array<KeypadKey, 16> kKeypadKeys{{
+    {"Keypad7", {0x00, 0x47}, '7', BiosKey{0x00, 0x77}, std::nullopt},
+    {"Keypad8", {0x00, 0x48}, '8', BiosKey{0x00, 0x8D}, std::nullopt},
+    {"Keypad9", {0x00, 0x49}, '9', BiosKey{0x00, 0x84}, std::nullopt},
+    {"Keypad4", {0x00, 0x4B}, '4', BiosKey{0x00, 0x73}, std::nullopt},
+    {"Keypad5", {0x00, 0x4C}, '5', BiosKey{0x00, 0x8F}, std::nullopt},
+    {"Keypad6", {0x00, 0x4D}, '6', BiosKey{0x00, 0x74}, std::nullopt},
+    {"Keypad1", {0x00, 0x4F}, '1', BiosKey{0x00, 0x75}, std::nullopt},
+    {"Keypad2", {0x00, 0x50}, '2', BiosKey{0x00, 0x91}, std::nullopt},
+    {"Keypad3", {0x00, 0x51}, '3', BiosKey{0x00, 0x76}, std::nullopt},
+    {"Keypad0", {0x00, 0x52}, '0', BiosKey{0x00, 0x92}, std::nullopt},
+    {"Keypad.", {0x00, 0x53}, '.', BiosKey{0x00, 0x93}, std::nullopt},
+    {"Keypad/", {'/', 0x35}, 0, BiosKey{0x00, 0x95}, BiosKey{0x00, 0xA4}},
+    {"Keypad*", {'*', 0x37}, 0, BiosKey{0x00, 0x96}, BiosKey{0x00, 0x37}},
+    {"Keypad-", {'-', 0x4A}, 0, BiosKey{0x00, 0x8E}, BiosKey{0x00, 0x4A}},
+    {"Keypad+", {'+', 0x4E}, 0, BiosKey{0x00, 0x90}, BiosKey{0x00, 0x4E}},
+    {"KeypadEnter", {0x0D, 0x1C}, 0, BiosKey{0x0A, 0x1C}, BiosKey{0x00, 0xA6}},
+}};
+
+// The keys that type nothing but Ctrl-Break, with Ctrl: Pause (Break) and, as on the PC/AT's
+// keyboard, Scroll Lock.
+constexpr std::string_view kBreakKeys[] = {"Pause", "ScrollLock"};
 
 // The named keys with a character, whose whole key word changes with Shift, Ctrl or Alt held on
 // the enhanced keyboard's BIOS (Shift-Tab is the back tab, Ctrl-Enter a line feed).
@@ -154,9 +188,11 @@ constexpr std::array<ModifierName, 3> kModifierNames{{
 // "<" for the comma's key: a key script separates its items with commas.
 constexpr std::string_view kAltCharacters = "abcdefghijklmnopqrstuvwxyz1234567890-=[];'`\\<./";
 
-constexpr std::uint8_t kAltDigitOne = 0x78;  // Alt+1 .. Alt+9, Alt+0: 0x78 .. 0x81
-constexpr std::uint8_t kAltMinus = 0x82;
-constexpr std::uint8_t kAltEquals = 0x83;
+// Alt and the keys of the top row from 1 to =, scan codes 0x02 .. 0x0D, give codes of their own,
+// 0x78 .. 0x83.
+constexpr std::uint8_t kTopRowFirst = 0x02;
+constexpr std::uint8_t kTopRowLast = 0x0D;
+constexpr std::uint8_t kAltTopRowFirst = 0x78;
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
@@ -171,16 +207,50 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The lookups are kept out of line: inlined, each loop over a table would be unrolled at every
+// call, which the page's module pays for in its size.
+[[gnu::noinline]] const KeypadKey* KeypadKeyNamed(std::string_view name) {
+  for (const KeypadKey& k : kKeypadKeys) {
+    if (SameNameIgnoringCase(k.name, name)) {
+      return &k;
+    }
+  }
+  return nullptr;
+}
+
+// A keypad key with shift keys held, by the BIOS's rules (Alt first, then Ctrl, then NumLock
+// and Shift).
+[[gnu::noinline]] std::optional<BiosKey> KeypadKeyWith(const KeypadKey& k, Modifiers modifiers) {
+  if (modifiers.alt) {
+    return k.alt;
+  }
+  if (modifiers.ctrl) {
+    return k.ctrl;
+  }
+  if (k.digit != 0 && modifiers.num_lock != modifiers.shift) {
+    return BiosKey{static_cast<std::uint8_t>(k.digit), k.cursor.scan};
+  }
+  return k.cursor;
+}
+
+// The character key that types a character (either of its two).
+[[gnu::noinline]] const CharacterKey* CharacterKeyOf(char character) {
+  for (const CharacterKey& k : kCharacterKeys) {
+    if (k.plain == character || k.shifted == character) {
+      return &k;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<BiosKey> KeyForCharacter(char character) {
   if (character == ' ') {
     return BiosKey{0x20, 0x39};
   }
-  for (const CharacterKey& k : kCharacterKeys) {
-    if (k.plain == character || k.shifted == character) {
-      return BiosKey{static_cast<std::uint8_t>(character), k.scan};
-    }
+  if (const CharacterKey* k = CharacterKeyOf(character)) {
+    return BiosKey{static_cast<std::uint8_t>(character), k->scan};
   }
   return std::nullopt;
 }
@@ -229,6 +299,12 @@ std::vector<std::string_view> KeyNames() {
   for (const NamedKey& k : kNamedKeys) {
     names.push_back(k.name);
   }
+  // The keypad's keys whose key words are theirs alone (with NumLock off).
+  for (const KeypadKey& k : kKeypadKeys) {
+    if (!NameOfKey(k.cursor) || *NameOfKey(k.cursor) == k.name) {
+      names.push_back(k.name);
+    }
+  }
   return names;
 }
 
@@ -237,6 +313,9 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
     if (SameNameIgnoringCase(k.name, name)) {
       return k.key;
     }
+  }
+  if (const KeypadKey* k = KeypadKeyNamed(name)) {
+    return k->cursor;
   }
   for (const ModifierName& m : kModifierNames) {
     if (name.size() <= m.prefix.size() ||
@@ -264,6 +343,9 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
         return KeyForName(k.name, m.modifiers);
       }
     }
+    if (const KeypadKey* k = KeypadKeyNamed(rest)) {
+      return KeypadKeyWith(*k, m.modifiers);
+    }
   }
   return std::nullopt;
 }
@@ -282,6 +364,14 @@ std::optional<std::string> NameOfKey(BiosKey key) {
     }
     for (const ChordedCharacterKey& k : kChordedCharacterKeys) {
       if (KeyForName(k.name, m.modifiers) == key) {
+        return std::string(m.prefix) + std::string(k.name);
+      }
+    }
+  }
+  for (const ModifierName& m : kModifierNames) {
+    for (const KeypadKey& k : kKeypadKeys) {
+      // (Shift and the keypad's / is the / that it types without.)
+      if (KeypadKeyWith(k, m.modifiers) == key && key != k.cursor) {
         return std::string(m.prefix) + std::string(k.name);
       }
     }
@@ -305,15 +395,42 @@ std::optional<std::string> NameOfKey(BiosKey key) {
       return std::string(1, c);
     }
   }
+  for (const KeypadKey& k : kKeypadKeys) {
+    if (k.cursor == key) {
+      return std::string(k.name);
+    }
+  }
   return std::nullopt;
 }
 
 std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers) {
-  if (!modifiers.shift && !modifiers.ctrl && !modifiers.alt) {
-    return KeyForName(name);
-  }
   if (modifiers.ctrl && modifiers.alt) {
     return std::nullopt;  // the BIOS has no codes for Ctrl and Alt together
+  }
+  if (const KeypadKey* k = KeypadKeyNamed(name)) {
+    return KeypadKeyWith(*k, modifiers);
+  }
+  if (name.size() == 1) {
+    const char c = name[0];
+    const CharacterKey* k = CharacterKeyOf(c);
+    if (modifiers.alt) {
+      return AltKeyForCharacter(c);
+    }
+    if (modifiers.ctrl) {
+      return CtrlKeyForCharacter(c);
+    }
+    if (modifiers.shift && k != nullptr) {
+      return KeyForCharacter(k->shifted);
+    }
+    return KeyForCharacter(c);
+  }
+  for (const std::string_view key : kBreakKeys) {
+    if (SameNameIgnoringCase(key, name)) {
+      return modifiers.ctrl ? KeyForName("Ctrl-Break") : std::nullopt;
+    }
+  }
+  if (!modifiers.shift && !modifiers.ctrl && !modifiers.alt) {
+    return KeyForName(name);
   }
   for (const ModifiedKey& k : kModifiedKeys) {
     if (SameNameIgnoringCase(k.name, name)) {
@@ -330,26 +447,17 @@ std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers) {
 }
 
 std::optional<BiosKey> AltKeyForCharacter(char character) {
-  if (character >= '1' && character <= '9') {
-    return BiosKey{0x00, static_cast<std::uint8_t>(kAltDigitOne + character - '1')};
-  }
-  if (character == '0') {
-    return BiosKey{0x00, static_cast<std::uint8_t>(kAltDigitOne + 9)};
-  }
-  if (character == '-' || character == '_') {
-    return BiosKey{0x00, kAltMinus};
-  }
-  if (character == '=' || character == '+') {
-    return BiosKey{0x00, kAltEquals};
-  }
   if (character == ' ') {
     return KeyForName("Space");  // Alt-Space is the space bar's own key word
   }
-  const std::optional<BiosKey> key = KeyForCharacter(character);
-  if (!key) {
+  const CharacterKey* k = CharacterKeyOf(character);
+  if (k == nullptr) {
     return std::nullopt;
   }
-  return BiosKey{0x00, key->scan};
+  if (k->scan >= kTopRowFirst && k->scan <= kTopRowLast) {
+    return BiosKey{0x00, static_cast<std::uint8_t>(kAltTopRowFirst + k->scan - kTopRowFirst)};
+  }
+  return BiosKey{0x00, k->scan};
 }
 
 }  // namespace machine

@@ -129,11 +129,14 @@ std::string Wrapped(std::string_view text) {
   return wrapped;
 }
 
-// "Alt+Enter full screen, Ctrl+F5 screenshot, ...", from the hotkeys' table.
-std::string HotkeyList() {
+// "Alt+Enter full screen, Ctrl+F5 screenshot, ...": the rows of the hotkeys' table that a
+// front end takes.
+std::string HotkeyList(LiveFrontEnd front_end) {
   std::vector<std::string> items;
   for (const HotkeyRow& row : Hotkeys()) {
-    items.push_back(fmt::format("{} {}", row.chord, row.does));
+    if (TakesHotkey(row, front_end)) {
+      items.push_back(HotkeyText(row));
+    }
   }
   return fmt::format("{}", fmt::join(items, ", "));
 }
@@ -186,7 +189,6 @@ scales 5, 10 and 15 keep every pixel sharp (5: 1600x1200), the others blend neig
 Keys of the demonstration: K, k or Enter retrigger the noise; P or p hold back new falling
 objects; X (upper case) or Esc end it; any key ends the help page that follows.
 {}
-Terminal: Ctrl+\ switches the emulated PC off.
 
 Exit status: 0 after a normal end; 1 when the program stops with its error line or an output
 cannot be written; 2 for a bad command line; 128 + N after signal N.)",
@@ -194,9 +196,13 @@ cannot be written; 2 for a bad command line; 128 + N after signal N.)",
           fmt::format("WHEN (of --screenshot, --inspect and key scripts) is a pass, p120 (when "
                       "pass 120 reads its key), or a virtual time, 2.5s or 300ms. A key script "
                       "is WHEN:KEY items separated by commas: KEY is a character (case kept) or "
-                      "a name: {}; or a chord such as Alt-k, Ctrl-Up, Shift-F5, Shift-Tab.",
+                      "a name: {}; or a chord such as Alt-k, Ctrl-Up, Shift-F5, Shift-Tab, "
+                      "Ctrl-Keypad/.",
                       KeyNameList())),
-      cores, Wrapped(fmt::format("Window: {}; they never reach the program.", HotkeyList())));
+      cores,
+      Wrapped(fmt::format("Window: {}; they never reach the program.",
+                          HotkeyList(LiveFrontEnd::Window))) +
+          "\n" + Wrapped(fmt::format("Terminal: {}.", HotkeyList(LiveFrontEnd::Terminal))));
 }
 
 // The option nearest to a mistyped one, by edit distance, if one is near enough.

@@ -49,15 +49,24 @@ RawTerminal::RawTerminal() {
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   // The alternate screen, no cursor, and a title that says how to switch off (the terminal's
-  // own title is saved and put back).
-  WriteAll("\x1b[?1049h\x1b[?25l\x1b[22;0t\x1b]0;fmnoise - Ctrl+\\ switches off\x07");
+  // own title is saved and put back). The keypad in application mode (DECKPAM), so that its
+  // keys are told from the main keys (ESC O w is its 7); xterm's modifyOtherKeys at level 2
+  // and kitty's keyboard protocol with its first flag pushed (disambiguate), so that Ctrl+Enter,
+  // Ctrl+Tab and the keypad with Ctrl and Alt come as sequences of their own where the
+  // terminal speaks either (tmux with extended-keys, xterm, kitty, foot, WezTerm); a terminal
+  // that does not ignores them.
+  WriteAll(
+      "\x1b[?1049h\x1b[?25l\x1b[22;0t\x1b]0;fmnoise - Ctrl+\\ switches off\x07"
+      "\x1b=\x1b[>4;2m\x1b[>1u");
   g_resized = true;
   std::signal(SIGWINCH, NoteResize);
 }
 
 RawTerminal::~RawTerminal() {
   std::signal(SIGWINCH, SIG_DFL);
-  WriteAll("\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t");
+  // Each mode as it was: kitty's flags popped, modifyOtherKeys at its initial value, the
+  // keypad numeric.
+  WriteAll("\x1b[<u\x1b[>4m\x1b>\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t");
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
 }
 
@@ -79,6 +88,10 @@ std::optional<std::string> RawTerminal::Read(int timeout_ms) {
 
 void RawTerminal::Write(std::string_view bytes) {
   WriteAll(bytes);
+}
+
+char RawTerminal::erase() const {
+  return static_cast<char>(g_saved.c_cc[VERASE]);
 }
 
 std::optional<TerminalSize> RawTerminal::NewSize() {

@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -41,7 +42,7 @@ int RunTerminal(const RunPlan& plan) {
       status = session.Run();
       done = true;
     });
-    TerminalInput input;
+    TerminalInput input(terminal.erase());
     while (!done) {
       if (signals.signalled_status() != 0) {
         live.link.Stop();  // a paused PC must hear the switch too
@@ -51,7 +52,10 @@ int RunTerminal(const RunPlan& plan) {
       for (const machine::BiosKey key : keys.keys) {
         live.keyboard.Type(key);
       }
-      if (keys.switch_off || !bytes) {  // Ctrl+\, or the end of the terminal's input
+      // The switch's hotkey, or the end of the terminal's input: switched off.
+      const bool switch_off = std::find(keys.hotkeys.begin(), keys.hotkeys.end(),
+                                        Hotkey::SwitchOff) != keys.hotkeys.end();
+      if (switch_off || !bytes) {
         live.link.Stop();
         session.SwitchOff(kExitOk);
       }

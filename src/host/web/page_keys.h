@@ -1,23 +1,21 @@
-// A page's KeyboardEvents as the keys of a PC keyboard, made exactly as the window makes them
-// (window/sdl_keys.h): the character typed with its key's scan code, code 0 and the scan code
-// for keys without a character (the keypad's with NumLock off among them), Ctrl and a
-// character's key as its control code (Ctrl-C is 03, Ctrl-[ 1B/1A, Ctrl-2 00/03),
-// Alt+letter as 0 and the letter's scan code, the named keys with the codes of their chords
-// (Shift-Tab, Ctrl-Up, Alt-F1), Ctrl+Pause (Ctrl-Break) as 00/00. The page's
-// hotkeys are the window's where a browser lets a page have them, and F11 for full screen.
+// A page's KeyboardEvents as key presses of a PC keyboard, made as the window makes them
+// (window/sdl_keys.h): the key by its name among the keyboard's keys with the shift keys held,
+// which the hotkeys' table looks up and the BIOS makes a key word, but for a character typed
+// without Ctrl or Alt, which is the layout's character with its key's scan code.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
+#include "host/interactive/hotkeys.h"
 #include "machine/keyboard.h"
 
 namespace host {
 
 // What a keydown event says: its `key` (the character typed, or the key's name), its `code`
-// (the key's place on a US keyboard, "KeyC", whatever the layout) and the modifiers held.
-// Ctrl+letter and Alt+letter take the layout's letter, as the window does, and the place's
-// where the chord types no letter.
+// (the key's place on a US keyboard, "KeyC", whatever the layout), the modifiers held and
+// NumLock (getModifierState). Ctrl+letter and Alt+letter take the layout's letter, as the window
+// does, and a chord that types no character of the PC's (as Option does on a Mac) the place's.
 // AltGr types characters: an event with it is read for its character alone.
 struct PageKeyEvent {
   std::string_view key{};
@@ -26,18 +24,27 @@ struct PageKeyEvent {
   bool alt = false;
   bool shift = false;
   bool alt_graph = false;
+  bool num_lock = false;
 };
 
-enum class PageHotkey { FullScreen, Screenshot, AudioRecording, VgmCapture, Pause, Inspector };
-// The names of web/page.js's actions for them, in PageHotkey's order (fmnoise_key gives the
-// position).
-inline constexpr std::string_view kPageHotkeyActions[] = {
-    "fullScreen", "screenshot", "audioRecording", "vgmCapture", "pause", "inspector"};
+// The page's actions of the hotkeys that it takes, by the names web/page.js gives them
+// (fmnoise_key gives the position).
+struct PageHotkeyAction {
+  Hotkey hotkey;
+  std::string_view action;
+};
+inline constexpr PageHotkeyAction kPageHotkeyActions[] = {
+    {Hotkey::FullScreen, "fullScreen"},
+    {Hotkey::Screenshot, "screenshot"},
+    {Hotkey::AudioRecording, "audioRecording"},
+    {Hotkey::VgmCapture, "vgmCapture"},
+    {Hotkey::Pause, "pause"},
+    {Hotkey::Inspector, "inspector"},
+};
 
-// The hotkey a key press is, if it is one (Alt+Enter and F11, Ctrl+F5, Ctrl+F6, Ctrl+F7,
-// Alt+Pause, Ctrl+F8).
-std::optional<PageHotkey> HotkeyFor(const PageKeyEvent& event);
-// The BIOS key of a key press, or nothing for a key the PC's keyboard does not have.
+// The key of a key press, or nothing for a key the PC's keyboard does not have.
+std::optional<KeyPress> KeyPressOf(const PageKeyEvent& event);
+// The BIOS key of a key press that is no hotkey, or nothing.
 std::optional<machine::BiosKey> KeyFor(const PageKeyEvent& event);
 
 }  // namespace host

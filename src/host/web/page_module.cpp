@@ -31,7 +31,7 @@ std::uint32_t play_margin = 0;
 enum KeyMeaning : int {
   kNotOurs = 0,      // the browser may have it
   kPcKey = 1,        // a key of the PC's keyboard
-  kFirstHotkey = 2,  // kFirstHotkey + a PageHotkey
+  kFirstHotkey = 2,  // kFirstHotkey + the hotkey's place in host::kPageHotkeyActions
 };
 
 // The outputs of the last run, as bytes: 0 the final text screen, 1 the trace, 2 the WAV file.
@@ -161,10 +161,17 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_play_link() {
 }
 
 EMSCRIPTEN_KEEPALIVE int fmnoise_key(const char* key, const char* code, int ctrl, int alt,
-                                     int shift, int alt_graph) {
-  const host::PageKeyEvent event{key, code, ctrl != 0, alt != 0, shift != 0, alt_graph != 0};
-  if (const auto hotkey = host::HotkeyFor(event)) {
-    return kFirstHotkey + static_cast<int>(*hotkey);
+                                     int shift, int alt_graph, int num_lock) {
+  const host::PageKeyEvent event{key,        code,           ctrl != 0,    alt != 0,
+                                 shift != 0, alt_graph != 0, num_lock != 0};
+  if (const auto press = host::KeyPressOf(event)) {
+    if (const auto hotkey = host::HotkeyFor(*press, host::LiveFrontEnd::Page)) {
+      for (std::size_t i = 0; i < std::size(host::kPageHotkeyActions); ++i) {
+        if (host::kPageHotkeyActions[i].hotkey == *hotkey) {
+          return kFirstHotkey + static_cast<int>(i);
+        }
+      }
+    }
   }
   const auto bios_key = host::KeyFor(event);
   if (!bios_key) {

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "machine/bios_keys.h"
-
 namespace host {
 namespace {
 
@@ -12,12 +10,14 @@ struct NamedSdlKey {
   const char* name;
 };
 
-constexpr std::array<NamedSdlKey, 27> kNamed{{
+// The keys without a character of their own, and the space bar (whose text is dropped: its key
+// word is the same whatever is held).
+constexpr std::array<NamedSdlKey, 46> kNamed{{
     {SDLK_ESCAPE, "Esc"},
     {SDLK_RETURN, "Enter"},
-    {SDLK_KP_ENTER, "Enter"},
     {SDLK_TAB, "Tab"},
     {SDLK_BACKSPACE, "Backspace"},
+    {SDLK_SPACE, "Space"},
     {SDLK_UP, "Up"},
     {SDLK_DOWN, "Down"},
     {SDLK_LEFT, "Left"},
@@ -40,89 +40,49 @@ constexpr std::array<NamedSdlKey, 27> kNamed{{
     {SDLK_F10, "F10"},
     {SDLK_F11, "F11"},
     {SDLK_F12, "F12"},
-}};
-
-// The keypad's keys with NumLock off: the grey keys' (and the 5's own) codes.
-constexpr std::array<NamedSdlKey, 11> kKeypad{{
-    {SDLK_KP_7, "Home"},
-    {SDLK_KP_8, "Up"},
-    {SDLK_KP_9, "PgUp"},
-    {SDLK_KP_4, "Left"},
+    {SDLK_PRINTSCREEN, "PrtSc"},
+    {SDLK_SCROLLLOCK, "ScrollLock"},
+    {SDLK_PAUSE, "Pause"},
+    // SDL names the keypad's keys by their place, whatever NumLock makes them.
+    {SDLK_KP_0, "Keypad0"},
+    {SDLK_KP_1, "Keypad1"},
+    {SDLK_KP_2, "Keypad2"},
+    {SDLK_KP_3, "Keypad3"},
+    {SDLK_KP_4, "Keypad4"},
     {SDLK_KP_5, "Keypad5"},
-    {SDLK_KP_6, "Right"},
-    {SDLK_KP_1, "End"},
-    {SDLK_KP_2, "Down"},
-    {SDLK_KP_3, "PgDn"},
-    {SDLK_KP_0, "Ins"},
-    {SDLK_KP_PERIOD, "Del"},
+    {SDLK_KP_6, "Keypad6"},
+    {SDLK_KP_7, "Keypad7"},
+    {SDLK_KP_8, "Keypad8"},
+    {SDLK_KP_9, "Keypad9"},
+    {SDLK_KP_PERIOD, "Keypad."},
+    {SDLK_KP_DIVIDE, "Keypad/"},
+    {SDLK_KP_MULTIPLY, "Keypad*"},
+    {SDLK_KP_MINUS, "Keypad-"},
+    {SDLK_KP_PLUS, "Keypad+"},
+    {SDLK_KP_ENTER, "KeypadEnter"},
 }};
-
-bool Ctrl(const SDL_KeyboardEvent& event) {
-  return (event.keysym.mod & KMOD_CTRL) != 0;
-}
-bool Alt(const SDL_KeyboardEvent& event) {
-  return (event.keysym.mod & KMOD_ALT) != 0;
-}
 
 }  // namespace
 
-std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event) {
+std::optional<KeyPress> KeyPressOf(const SDL_KeyboardEvent& event) {
   const SDL_Keycode key = event.keysym.sym;
-  if (Alt(event) && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
-    return Hotkey::FullScreen;
+  const Uint16 mod = event.keysym.mod;
+  const machine::Modifiers modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
+                                     (mod & KMOD_ALT) != 0, (mod & KMOD_NUM) != 0};
+  for (const NamedSdlKey& named : kNamed) {
+    if (named.sdl == key) {
+      return KeyPress{named.name, modifiers};
+    }
   }
-  if (Ctrl(event) && key == SDLK_F5) {
-    return Hotkey::Screenshot;
-  }
-  if (Ctrl(event) && key == SDLK_F6) {
-    return Hotkey::AudioRecording;
-  }
-  if (Ctrl(event) && key == SDLK_F7) {
-    return Hotkey::VgmCapture;
-  }
-  if (Ctrl(event) && key == SDLK_F8) {
-    return Hotkey::Inspector;
-  }
-  if (Alt(event) && key == SDLK_PAUSE) {
-    return Hotkey::Pause;
-  }
-  if (Ctrl(event) && Alt(event) && key == SDLK_EQUALS) {
-    return Hotkey::VolumeUp;
-  }
-  if (Ctrl(event) && Alt(event) && key == SDLK_MINUS) {
-    return Hotkey::VolumeDown;
+  // A character key: SDL's key symbol is the layout's unshifted character.
+  if (key > SDLK_SPACE && key < SDLK_DELETE) {
+    return KeyPress{std::string(1, static_cast<char>(key)), modifiers};
   }
   return std::nullopt;
 }
 
-std::optional<machine::BiosKey> KeyForKeyDown(const SDL_KeyboardEvent& event) {
-  const SDL_Keycode key = event.keysym.sym;
-  if (Ctrl(event) && key == SDLK_PAUSE) {
-    return machine::KeyForName("Ctrl-Break");
-  }
-  // Ctrl or Alt and a key with a character: its control code (Ctrl-C, Ctrl-[, Ctrl-2 ...), or 0
-  // and the key's scan code, as a PC gives them (the text event of such a key is not typed).
-  if (key >= SDLK_SPACE && key < SDLK_DELETE && Ctrl(event) != Alt(event)) {
-    return Ctrl(event) ? machine::CtrlKeyForCharacter(static_cast<char>(key))
-                       : machine::AltKeyForCharacter(static_cast<char>(key));
-  }
-  const bool shift = (event.keysym.mod & KMOD_SHIFT) != 0;
-  const machine::Modifiers modifiers{shift, Ctrl(event), Alt(event)};
-  // With NumLock on the keypad types its digits as text; with it off Shift does, and Alt spells
-  // a character's code in decimal, which gives no key word of its own.
-  if ((event.keysym.mod & KMOD_NUM) == 0 && !shift && !Alt(event)) {
-    for (const NamedSdlKey& named : kKeypad) {
-      if (named.sdl == key) {
-        return machine::KeyForName(named.name, modifiers);
-      }
-    }
-  }
-  for (const NamedSdlKey& named : kNamed) {
-    if (named.sdl == key) {
-      return machine::KeyForName(named.name, modifiers);
-    }
-  }
-  return std::nullopt;
+bool TypedAsText(const KeyPress& press) {
+  return press.key.size() == 1 && !press.modifiers.ctrl && !press.modifiers.alt;
 }
 
 }  // namespace host

@@ -1,9 +1,8 @@
-// SDL's keyboard events as the keys of a PC keyboard, the way the BIOS delivers them: the
-// character typed (shift and caps lock respected) with the key's scan code, code 0 and the scan
-// code for keys without a character (the keypad's with NumLock off among them), Ctrl and a
-// character's key as its control code (Ctrl-C 03, Ctrl-[ 1B/1A, Ctrl-2 00/03), Alt+letter as 0
-// and the letter's scan code, Ctrl+Pause (Ctrl-Break) as 00/00. The front end's hotkeys are chords
-// that the BIOS keys never use.
+// SDL's keyboard events as key presses of a PC keyboard: the key by its name among the
+// keyboard's keys (machine::KeyForName's), with the shift keys held and NumLock. The window
+// asks the hotkeys' table whether a press is a hotkey; else the BIOS makes it a key word, but for
+// a character key pressed without Ctrl or Alt, whose character comes as SDL's text (the
+// layout's, CapsLock and dead keys respected) and is machine::KeyForCharacter's.
 #pragma once
 
 #include <SDL.h>
@@ -11,17 +10,14 @@
 #include <optional>
 
 #include "host/interactive/hotkeys.h"
-#include "machine/keyboard.h"
 
 namespace host {
 
-// The hotkey a key press is, if it is one (Alt+Enter, Ctrl+F5, Ctrl+F6, Ctrl+F7, Ctrl+F8,
-// Alt+Pause, Ctrl+Alt+= and Ctrl+Alt+-: the BIOS has no key with Ctrl and Alt together).
-std::optional<Hotkey> HotkeyFor(const SDL_KeyboardEvent& event);
-// The BIOS key of a key press without a character of its own (arrows, Enter, Esc, the keypad
-// with NumLock off, ..., with Shift, Ctrl or Alt as the BIOS reports them) or of Ctrl or Alt
-// and a key; typed characters come as text and are machine::KeyForCharacter's, but for those
-// typed with Ctrl or Alt held, which are this key press's.
-std::optional<machine::BiosKey> KeyForKeyDown(const SDL_KeyboardEvent& event);
+// The key of a key press, or nothing for a key the PC's keyboard has not (a Windows key, a
+// media key).
+std::optional<KeyPress> KeyPressOf(const SDL_KeyboardEvent& event);
+
+// Whether the press's key types a character that SDL's text event gives.
+bool TypedAsText(const KeyPress& press);
 
 }  // namespace host

@@ -244,16 +244,21 @@ class WindowRun {
       resized_ |= event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
       exposed_ |= event.window.event == SDL_WINDOWEVENT_EXPOSED;
     } else if (event.type == SDL_KEYDOWN) {
-      // The text a key press makes comes after it; with Ctrl or Alt held the key press was the
-      // whole key (a chord's code, or a hotkey's). Its own modifiers say so, not those held
-      // when its text is taken, which may have been let go by then.
-      chord_held_ = (event.key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) != 0;
-      if (const auto hotkey = HotkeyFor(event.key)) {
+      // The text a key press makes comes after it, and is typed only for a character key
+      // pressed without Ctrl or Alt: every other key press is its whole key (a chord's code, a
+      // keypad key's, a hotkey). Its own modifiers say so, not those held when its text is
+      // taken, which may have been let go by then.
+      const std::optional<KeyPress> press = KeyPressOf(event.key);
+      text_typed_ = press && TypedAsText(*press);
+      if (!press || text_typed_) {
+        return;
+      }
+      if (const auto hotkey = HotkeyFor(*press, LiveFrontEnd::Window)) {
         Carry(*hotkey);
-      } else if (const auto key = KeyForKeyDown(event.key)) {
+      } else if (const auto key = machine::KeyForName(press->key, press->modifiers)) {
         live_.keyboard.Type(*key);
       }
-    } else if (event.type == SDL_TEXTINPUT && !chord_held_) {
+    } else if (event.type == SDL_TEXTINPUT && text_typed_) {
       for (const char* c = event.text.text; *c != '\0'; ++c) {
         if (const auto key = machine::KeyForCharacter(*c)) {
           live_.keyboard.Type(*key);
@@ -421,7 +426,7 @@ class WindowRun {
   bool resized_ = false;
   bool exposed_ = false;
   bool placed_ = false;      // the panel came or went
-  bool chord_held_ = false;  // the last key press came with Ctrl or Alt
+  bool text_typed_ = false;  // the last key press types the text that follows it
 };
 
 }  // namespace
