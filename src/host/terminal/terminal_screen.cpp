@@ -189,10 +189,13 @@ std::vector<TerminalScreen::Cell> TerminalScreen::Compose(const LiveFrame& frame
         const char32_t glyph = cell.character >= 0x20 && cell.character < 0x7F
                                    ? static_cast<char32_t>(cell.character)
                                    : U' ';
+        // In the colours of the picture the flash guard let be shown.
+        const auto colour = [&](int text_colour) {
+          return frame.softening.Apply(
+              EightBit(frame.screen.palette[machine::kTextColourEntry[text_colour]]));
+        };
         cells[static_cast<std::size_t>(row) * columns_ + column] = {
-            glyph, EightBit(frame.screen.palette[machine::kTextColourEntry[cell.attribute & 0x0F]]),
-            EightBit(
-                frame.screen.palette[machine::kTextColourEntry[(cell.attribute >> 4) & 0x07]])};
+            glyph, colour(cell.attribute & 0x0F), colour((cell.attribute >> 4) & 0x07)};
       }
     }
   }

@@ -1,0 +1,144 @@
+#include "host/interactive/flash_guard.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace host {
+namespace {
+
+// The second that holds at most three flashes, and a tenth for a frame shown late.
+constexpr double kSwingWindowS = 1.1;
+// The swings that may stand in it before a swing up: that one and the swing back down make six.
+constexpr std::size_t kMostSwingsBeforeAnUp = 2 * kMostFlashesASecond - 2;
+// How far above its low a softened picture is shown, how fast that creeps up, and how high it
+// may creep while no swing up is allowed.
+constexpr double kSoftenedRise = kFlashSwing / 2;
+constexpr double kCeilingCreepPerS = kFlashSwing / 2;
+constexpr double kHighestHeldRise = kFlashSwing * 3 / 4;
+
+// sRGB's transfer function (IEC 61966-2-1, as WCAG 2.2 quotes it), each way.
+double Linear(std::uint8_t value) {
+  const double c = value / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+std::uint8_t Encoded(double linear) {
+  const double c = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+  return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+}
+
+const std::array<double, 256>& LinearLevels() {
+  static const std::array<double, 256> levels = [] {
+    std::array<double, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+      table[i] = Linear(static_cast<std::uint8_t>(i));
+    }
+    return table;
+  }();
+  return levels;
+}
+
+std::array<std::uint8_t, 256> SoftenedValues(double light) {
+  std::array<std::uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    table[i] = Encoded(light * LinearLevels()[i]);
+  }
+  return table;
+}
+
+}  // namespace
+
+double PictureLevel(const Picture& picture) {
+  const std::array<double, 256>& linear = LinearLevels();
+  const std::size_t pixels = picture.rgb.size() / 3;
+  if (pixels == 0) {
+    return 0;
+  }
+  double sum = 0;
+  for (std::size_t i = 0; i < pixels * 3; i += 3) {
+    // The relative luminance's weights of the three primaries.
+    sum += 0.2126 * linear[picture.rgb[i]] + 0.7152 * linear[picture.rgb[i + 1]] +
+           0.0722 * linear[picture.rgb[i + 2]];
+  }
+  return sum / static_cast<double>(pixels);
+}
+
+void Softening::Apply(Picture& picture) const {
+  if (!softens()) {
+    return;
+  }
+  const std::array<std::uint8_t, 256> values = SoftenedValues(light);
+  for (std::uint8_t& value : picture.rgb) {
+    value = values[value];
+  }
+}
+
+machine::Rgb Softening::Apply(const machine::Rgb& colour) const {
+  if (!softens()) {
+    return colour;
+  }
+  const std::array<double, 256>& linear = LinearLevels();
+  return {Encoded(light * linear[colour.red]), Encoded(light * linear[colour.green]),
+          Encoded(light * linear[colour.blue])};
+}
+
+int LevelSwings::SwingOf(double level) const {
+  if (!started_) {
+    return 0;
+  }
+  if (rising_) {
+    return extreme_ - level >= kFlashSwing && level < kFlashDarkerBelow ? -1 : 0;
+  }
+  return level - extreme_ >= kFlashSwing && extreme_ < kFlashDarkerBelow ? 1 : 0;
+}
+
+int LevelSwings::Show(double level) {
+  const int swing = SwingOf(level);
+  if (!started_ || swing != 0) {
+    extreme_ = level;
+    rising_ = swing > 0;
+    started_ = true;
+  } else {
+    extreme_ = rising_ ? std::max(extreme_, level) : std::min(extreme_, level);
+  }
+  return swing;
+}
+
+bool FlashGuard::MaySwingUp() const {
+  return swing_times_.size() <= kMostSwingsBeforeAnUp;
+}
+
+Softening FlashGuard::Show(Picture& picture, double now_s) {
+  while (!swing_times_.empty() && swing_times_.front() <= now_s - kSwingWindowS) {
+    swing_times_.pop_front();
+  }
+  const double level = PictureLevel(picture);
+  // A swing up that is not allowed now is held below a swing; a softening goes on until the
+  // picture is no brighter than its ceiling, or, where no motion was asked to be reduced, until
+  // the swing up is allowed.
+  const bool held = reduced_motion_ || !MaySwingUp();
+  double shown = level;
+  if (held && (softened_from_ || swings_.SwingOf(level) > 0)) {
+    const Ceiling from = softened_from_.value_or(Ceiling{swings_.low(), now_s});
+    double ceiling = from.low + kSoftenedRise + kCeilingCreepPerS * (now_s - from.since);
+    if (!MaySwingUp()) {
+      ceiling = std::min(ceiling, from.low + kHighestHeldRise);
+    }
+    if (level > ceiling) {
+      shown = ceiling;
+      softened_from_ = from;
+    } else {
+      softened_from_.reset();
+    }
+  } else {
+    softened_from_.reset();
+  }
+  if (swings_.Show(shown) != 0) {
+    swing_times_.push_back(now_s);
+  }
+  const Softening softening{shown < level ? shown / level : 1};
+  softening.Apply(picture);
+  return softening;
+}
+
+}  // namespace host
