@@ -109,9 +109,8 @@ bool FlashGuard::MaySwingUp() const {
 }
 
 Softening FlashGuard::Show(Picture& picture, double now_s) {
-  while (!swing_times_.empty() && swing_times_.front() <= now_s - kSwingWindowS) {
-    swing_times_.pop_front();
-  }
+  // (A few at most: a second holds six.)
+  std::erase_if(swing_times_, [now_s](double at) { return at <= now_s - kSwingWindowS; });
   const double level = PictureLevel(picture);
   // A swing up that is not allowed now is held below a swing; a softening goes on until the
   // picture is no brighter than its ceiling, or, where no motion was asked to be reduced, until

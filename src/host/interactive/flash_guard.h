@@ -21,8 +21,8 @@
 // so that a picture that turns bright and stays so comes in slowly instead of being held dim.
 #pragma once
 
-#include <deque>
 #include <optional>
+#include <vector>
 
 #include "host/picture/picture.h"
 #include "machine/dac.h"
@@ -84,7 +84,7 @@ class FlashGuard {
 
   bool reduced_motion_;
   LevelSwings swings_;
-  std::deque<double> swing_times_;  // of the swings shown in the last second, oldest first
+  std::vector<double> swing_times_;  // of the swings shown in the last second, oldest first
   struct Ceiling {
     double low;    // the level the picture rose from
     double since;  // when the softening began
