@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "flash_count.h"
 #include "host/interactive/flash_guard.h"
 #include "host/interactive/flash_rate.h"
 #include "host/interactive/shown_picture.h"
@@ -20,78 +21,54 @@ namespace {
 
 using host::Picture;
 using host::Softening;
+using testing_support::LevelSample;
+using testing_support::MostSwingsInASecond;
+using testing_support::SwingTimes;
 
 Picture Grey(std::uint8_t level, int width = 32, int height = 20) {
   return {width, height,
           std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, level)};
 }
 
-// The times at which a sequence of levels swings by a tenth or more, counted from the extreme
-// since the last swing, as WCAG 2.3.1 counts a flash's halves: the test's own count.
-std::vector<double> SwingTimes(const std::vector<double>& levels,
-                               const std::vector<double>& times) {
-  std::vector<double> swings;
-  if (levels.empty()) {
-    return swings;
-  }
-  double high = levels[0];
-  double low = levels[0];
-  int direction = 0;  // of the last swing
-  for (std::size_t i = 1; i < levels.size(); ++i) {
-    high = std::max(high, levels[i]);
-    low = std::min(low, levels[i]);
-    if (direction <= 0 && levels[i] - low >= 0.1 && low < 0.8) {
-      swings.push_back(times[i]);
-      direction = 1;
-      high = levels[i];
-    } else if (direction >= 0 && high - levels[i] >= 0.1 && levels[i] < 0.8) {
-      swings.push_back(times[i]);
-      direction = -1;
-      low = levels[i];
-    }
-  }
-  return swings;
-}
-
-// The most swings that any one second holds.
-std::size_t MostSwingsInASecond(const std::vector<double>& swings) {
-  std::size_t most = 0;
-  for (std::size_t i = 0; i < swings.size(); ++i) {
-    const auto end = std::lower_bound(swings.begin() + i, swings.end(), swings[i] + 1.0);
-    most = std::max(most, static_cast<std::size_t>(end - (swings.begin() + i)));
-  }
-  return most;
-}
-
 // A run of the demonstration with the picture of each frame that shows something new as drawn
 // and as shown, the frame's virtual time standing in for the screen's clock.
 struct ShownRun {
-  std::vector<double> times;
-  std::vector<double> drawn;
-  std::vector<double> shown;
+  std::vector<LevelSample> drawn;
+  std::vector<LevelSample> shown;
   bool drawn_kept = true;  // ShownPicture's picture as drawn was the frame's own every time
 };
 
+// A screen of eight colours, each component off or at two thirds, on from 60 of 255: the
+// flash's grey shows brighter than drawn, and a dimmed colour as bright until it falls below.
+machine::Rgb EightColours(const machine::Rgb& c) {
+  const auto shown = [](std::uint8_t v) { return static_cast<std::uint8_t>(v >= 60 ? 170 : 0); };
+  return {shown(c.red), shown(c.green), shown(c.blue)};
+}
+
 class Watcher final : public machine::FrameObserver {
  public:
-  Watcher(ShownRun& run, bool reduced_motion) : run_(run), pictures_(reduced_motion) {}
+  Watcher(ShownRun& run, bool reduced_motion, host::ScreenColours screen)
+      : run_(run), pictures_(reduced_motion), screen_(screen) {
+    pictures_.set_screen_colours(screen);
+  }
   void FrameStarted(const machine::Frame& frame) override {
     const double now_s = frame.time_ns / 1e9;
     if (!pictures_.Take(frame, now_s)) {
       return;
     }
-    run_.times.push_back(now_s);
-    run_.drawn.push_back(host::PictureLevel(pictures_.drawn()));
-    run_.shown.push_back(host::PictureLevel(pictures_.shown()));
+    run_.drawn.push_back({now_s, host::PictureLevel(pictures_.drawn(), screen_)});
+    run_.shown.push_back({now_s, host::PictureLevel(pictures_.shown(), screen_)});
     run_.drawn_kept = run_.drawn_kept && pictures_.drawn() == host::ComposePicture(frame);
   }
 
  private:
   ShownRun& run_;
   host::ShownPicture pictures_;
+  host::ScreenColours screen_;
 };
 
-ShownRun Watch(double speed, bool reduced_motion, const std::string& keys, double seconds) {
+ShownRun Watch(double speed, bool reduced_motion, const std::string& keys, double seconds,
+               host::ScreenColours screen) {
   host::RunPlan plan;
   plan.speed = speed;
   plan.keys = host::ParseKeyScript(keys);
@@ -101,7 +78,7 @@ ShownRun Watch(double speed, bool reduced_motion, const std::string& keys, doubl
     return std::unique_ptr<host::ByteSink>();
   });
   ShownRun run;
-  Watcher watcher(run, reduced_motion);
+  Watcher watcher(run, reduced_motion, screen);
   session.Listen(watcher);
   session.Finish(session.Run());
   return run;
@@ -122,23 +99,29 @@ TEST(FlashGuard, ShowsAtMostThreeFlashesASecondAndNoneWhereReducedMotionIsAsked)
   const struct {
     double speed;
     bool reduced_motion;
+    host::ScreenColours screen;
     std::size_t most_drawn_swings;  // in a second, at least (more than six: too many flashes)
     std::size_t most_shown_swings;  // at most
   } cases[] = {
-      {1, false, 4, 6},  // 2.2 flashes a second: shown as drawn (checked below)
-      {2, false, 7, 6}, {4, false, 7, 6}, {16, false, 7, 6}, {1, true, 4, 0}, {4, true, 7, 0},
+      {1, false, {}, 4, 6},  // 2.2 flashes a second: shown as drawn (checked below)
+      {2, false, {}, 7, 6},           {4, false, {}, 7, 6}, {16, false, {}, 7, 6},
+      {4, false, EightColours, 7, 6}, {1, true, {}, 4, 0},  {4, true, {}, 7, 0},
+      {4, true, EightColours, 7, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
-                 << "speed " << c.speed << (c.reduced_motion ? ", reduced motion" : ""));
-    const ShownRun run = Watch(c.speed, c.reduced_motion, keys, kSeconds);
+                 << "speed " << c.speed << (c.reduced_motion ? ", reduced motion" : "")
+                 << (c.screen ? ", eight colours" : ""));
+    const ShownRun run = Watch(c.speed, c.reduced_motion, keys, kSeconds, c.screen);
     EXPECT_TRUE(run.drawn_kept);
-    const auto drawn = SwingTimes(run.drawn, run.times);
-    const auto shown = SwingTimes(run.shown, run.times);
+    const auto drawn = SwingTimes(run.drawn);
+    const auto shown = SwingTimes(run.shown);
     EXPECT_GE(MostSwingsInASecond(drawn), c.most_drawn_swings);
     EXPECT_LE(MostSwingsInASecond(shown), c.most_shown_swings);
-    if (c.speed == 1 && !c.reduced_motion) {
-      EXPECT_EQ(run.shown, run.drawn) << "below three flashes a second nothing is softened";
+    if (c.speed == 1 && !c.reduced_motion && !c.screen) {
+      for (std::size_t i = 0; i < run.shown.size(); ++i) {
+        ASSERT_EQ(run.shown[i].level, run.drawn[i].level) << "softened below three a second";
+      }
     } else if (!c.reduced_motion) {
       // The flashes the second allows are still shown in full.
       EXPECT_GE(shown.size(), 2 * kSeconds) << "a guard that shows no flash at all";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace host {
 namespace {
@@ -48,17 +49,34 @@ std::array<std::uint8_t, 256> SoftenedValues(double light) {
 
 }  // namespace
 
-double PictureLevel(const Picture& picture) {
+double PictureLevel(const Picture& picture, const ScreenColours& screen) {
   const std::array<double, 256>& linear = LinearLevels();
   const std::size_t pixels = picture.rgb.size() / 3;
   if (pixels == 0) {
     return 0;
   }
+  // The relative luminance's weights of the three primaries.
+  const auto luminance = [&linear](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return 0.2126 * linear[red] + 0.7152 * linear[green] + 0.0722 * linear[blue];
+  };
   double sum = 0;
+  if (!screen) {
+    for (std::size_t i = 0; i < pixels * 3; i += 3) {
+      sum += luminance(picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]);
+    }
+    return sum / static_cast<double>(pixels);
+  }
+  // A picture holds few colours (mode 13h at most 256): each is looked up on the screen once.
+  std::unordered_map<std::uint32_t, double> shown;
   for (std::size_t i = 0; i < pixels * 3; i += 3) {
-    // The relative luminance's weights of the three primaries.
-    sum += 0.2126 * linear[picture.rgb[i]] + 0.7152 * linear[picture.rgb[i + 1]] +
-           0.0722 * linear[picture.rgb[i + 2]];
+    const machine::Rgb colour{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
+    const std::uint32_t key = colour.red << 16 | colour.green << 8 | colour.blue;
+    auto [at, fresh] = shown.try_emplace(key, 0.0);
+    if (fresh) {
+      const machine::Rgb on_screen = screen(colour);
+      at->second = luminance(on_screen.red, on_screen.green, on_screen.blue);
+    }
+    sum += at->second;
   }
   return sum / static_cast<double>(pixels);
 }
@@ -108,10 +126,27 @@ bool FlashGuard::MaySwingUp() const {
   return swing_times_.size() <= kMostSwingsBeforeAnUp;
 }
 
+Softening FlashGuard::SoftenedTo(const Picture& picture, double level, double ceiling) const {
+  // The light that brings the level to the ceiling; on a screen of few colours, less until its
+  // nearest colours come down too (a few steps, each by what was left over and a tenth).
+  constexpr int kMostSteps = 8;
+  Softening softening{ceiling / level};
+  for (int step = 0; step < kMostSteps && screen_; ++step) {
+    Picture softened = picture;
+    softening.Apply(softened);
+    const double shown = PictureLevel(softened, screen_);
+    if (shown <= ceiling) {
+      break;
+    }
+    softening.light *= std::min(0.9, ceiling / shown);
+  }
+  return softening;
+}
+
 Softening FlashGuard::Show(Picture& picture, double now_s) {
   // (A few at most: a second holds six.)
   std::erase_if(swing_times_, [now_s](double at) { return at <= now_s - kSwingWindowS; });
-  const double level = PictureLevel(picture);
+  const double level = PictureLevel(picture, screen_);
   // A swing up that is not allowed now is held below a swing; a softening goes on until the
   // picture is no brighter than its ceiling, or, where no motion was asked to be reduced, until
   // the swing up is allowed.
@@ -132,11 +167,11 @@ Softening FlashGuard::Show(Picture& picture, double now_s) {
   } else {
     softened_from_.reset();
   }
-  if (swings_.Show(shown) != 0) {
+  const Softening softening = shown < level ? SoftenedTo(picture, level, shown) : Softening{};
+  softening.Apply(picture);
+  if (swings_.Show(screen_ && softening.softens() ? PictureLevel(picture, screen_) : shown) != 0) {
     swing_times_.push_back(now_s);
   }
-  const Softening softening{shown < level ? shown / level : 1};
-  softening.Apply(picture);
   return softening;
 }
 

@@ -16,11 +16,14 @@
 // second and a tenth: with the swing back down no second holds more than six, three flashes
 // (the tenth is for a frame that its front end shows a little late). Above that, and at every
 // swing up where reduced motion is asked, it softens the picture: scales its light so that its
-// level stays half a swing above the low it rose from. For as long as it softens, that ceiling
-// creeps up by a twentieth a second (to three quarters of a swing while no swing up is allowed),
-// so that a picture that turns bright and stays so comes in slowly instead of being held dim.
+// level stays half a swing above the low it rose from, as the front end's screen shows it (the
+// nearest of a terminal's 16 colours may be brighter than the dimmed colour). For as long as it
+// softens, that ceiling creeps up by a twentieth a second (to three quarters of a swing while no
+// swing up is allowed), so that a picture that turns bright and stays so comes in slowly instead of
+// being held dim.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,8 +39,13 @@ inline constexpr double kFlashDarkerBelow = 0.8;
 // The flashes that any one second may hold.
 inline constexpr int kMostFlashesASecond = 3;
 
-// The mean relative luminance of a picture's pixels, 0 to 1.
-double PictureLevel(const Picture& picture);
+// The colour that a front end's screen shows for a colour of the picture (a terminal of 16
+// colours shows the nearest of them); none: the colour itself.
+using ScreenColours = std::function<machine::Rgb(const machine::Rgb&)>;
+
+// The mean relative luminance of a picture's pixels as a screen of those colours shows them, 0
+// to 1.
+double PictureLevel(const Picture& picture, const ScreenColours& screen = {});
 
 // How a picture is shown: its linear light scaled by `light` (1: as drawn), every colour
 // keeping its hue.
@@ -71,6 +79,9 @@ class FlashGuard {
   explicit FlashGuard(bool reduced_motion) : reduced_motion_(reduced_motion) {}
 
   void set_reduced_motion(bool reduced_motion) { reduced_motion_ = reduced_motion; }
+  // The levels are those of the screen's colours: a softened picture is dimmed until its
+  // nearest colours there are as dim as its ceiling.
+  void set_screen_colours(ScreenColours screen) { screen_ = std::move(screen); }
   // Shows `picture` at `now_s`, seconds on the clock of the front end's screen: softens it in
   // place where it would flash too often; gives how it is shown.
   Softening Show(Picture& picture, double now_s);
@@ -82,7 +93,11 @@ class FlashGuard {
   // Whether a swing up may be shown now: few enough swings in the last second.
   bool MaySwingUp() const;
 
+  // The softening of `picture` that a screen of its colours shows at `ceiling` or below.
+  Softening SoftenedTo(const Picture& picture, double level, double ceiling) const;
+
   bool reduced_motion_;
+  ScreenColours screen_;
   LevelSwings swings_;
   std::vector<double> swing_times_;  // of the swings shown in the last second, oldest first
   struct Ceiling {

@@ -26,6 +26,7 @@ class ShownPicture {
   // How the guard shows it (the text modes' colours take the same).
   Softening softening() const { return softening_; }
   void set_reduced_motion(bool reduced_motion) { guard_.set_reduced_motion(reduced_motion); }
+  void set_screen_colours(ScreenColours screen) { guard_.set_screen_colours(std::move(screen)); }
 
  private:
   FlashGuard guard_;

@@ -43,6 +43,8 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink, publ
   void HostAudio(std::span<const std::int16_t> samples) override;
   void Pace(std::uint64_t frame_start_ns) override;
 
+  // The colours of the front end's screen, for the flash guard's levels; before the run.
+  void ShowOn(ScreenColours screen) { shown_.set_screen_colours(std::move(screen)); }
   // Called on the PC's thread whenever a new frame is ready to take: a front end that waits
   // for events is woken by it instead of looking for frames on a timer.
   void OnFresh(std::function<void()> notify) { on_fresh_ = std::move(notify); }

@@ -112,6 +112,25 @@ TerminalColours TerminalColoursOf(std::string_view colorterm, std::string_view t
   return TerminalColours::kXterm256;
 }
 
+machine::Rgb ShownColour(TerminalColours colours, const machine::Rgb& rgb) {
+  switch (colours) {
+    case TerminalColours::kTrueColour:
+      return rgb;
+    case TerminalColours::kXterm256: {
+      const int index = Xterm256Index(rgb);
+      if (index >= kGreyStart) {
+        const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - kGreyStart));
+        return {grey, grey, grey};
+      }
+      const int cube = index - kCubeStart;
+      return {kCubeLevels[cube / 36], kCubeLevels[cube / 6 % 6], kCubeLevels[cube % 6]};
+    }
+    case TerminalColours::kSixteen:
+      return kSixteen[SixteenIndex(rgb)];
+  }
+  return rgb;
+}
+
 std::string ForegroundCode(TerminalColours colours, const machine::Rgb& rgb) {
   return ColourCode(colours, rgb, 30);
 }
