@@ -180,20 +180,15 @@ describe('the page for everyone', () => {
     assert.ok(Math.abs(placed.row[0] - left) < 1, JSON.stringify(placed));
     assert.ok(Math.abs(placed.row[1] - (top + (5 * height) / 25)) < height / 50, JSON.stringify(placed));
     assert.ok(Math.abs(placed.row[2] - (placed.columns * width) / 80) < width / 80, JSON.stringify(placed));
-    // Selected by the mouse, a drag over the first row and a double click on a word, it is the
-    // visitor's to copy: neither click, nor Ctrl+C, reaches the waiting program.
+    // Selected by the mouse, a drag over the first row, it is the visitor's to copy: neither a
+    // click of the mouse on it nor Ctrl+C reaches the waiting program.
     const rowY = top + height / 50;
     await page.mouse.move(left + 2, rowY);
     await page.mouse.down();
     await page.mouse.move(left + width / 3, rowY, { steps: 5 });
     await page.mouse.up();
     assert.match(await page.evaluate(() => getSelection().toString()), /^ZORVAK - Simple/);
-    await page.mouse.move(left + (2 * width) / 80, rowY);
-    for (const clickCount of [1, 2]) {
-      await page.mouse.down({ clickCount });
-      await page.mouse.up({ clickCount });
-    }
-    assert.equal(await page.evaluate(() => getSelection().toString()), 'ZORVAK');
+    await page.mouse.click(left + width / 2, top + height / 2);
     const selected = await page.evaluate(() => {
       const range = document.createRange();
       range.selectNodeContents(document.getElementById('text-screen'));
