@@ -195,12 +195,14 @@ TEST(FlashGuard, AFadeInSmallStepsIsOneSwingAndALightPairNone) {
   EXPECT_EQ(made, (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 0, -1, 1, 0, 0}));
 }
 
-TEST(FlashRate, TheFlashComesFasterThanThreeASecondAboveSpeedOnePointFive) {
+// The flash's steps wait for the display's retrace, so its rate rises with the speed in steps:
+// beyond three a second from a speed of about 1.1, towards one flash in 11 frames.
+TEST(FlashRate, TheImpactFlashComesMoreThanThreeTimesASecondAboveSpeedOnePointOne) {
   const struct {
     double speed;
     double least;
     double most;
-  } cases[] = {{0.5, 0.5, 2}, {1, 1.8, 2.6}, {1.5, 3, 4}, {4, 5, 12}};
+  } cases[] = {{0.5, 0.5, 2}, {1, 1.8, 2.6}, {1.1, 1.8, 3}, {1.2, 3, 4}, {4, 5, 6.4}};
   for (const auto& c : cases) {
     host::RunPlan plan;
     plan.speed = c.speed;
