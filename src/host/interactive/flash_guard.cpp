@@ -51,34 +51,50 @@ std::array<std::uint8_t, 256> SoftenedValues(double light) {
 
 double PictureLevel(const Picture& picture, const ScreenColours& screen) {
   const std::array<double, 256>& linear = LinearLevels();
-  const std::size_t pixels = picture.rgb.size() / 3;
-  if (pixels == 0) {
+  if (picture.rgb.empty()) {
     return 0;
   }
-  // The relative luminance's weights of the three primaries.
-  const auto luminance = [&linear](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    return 0.2126 * linear[red] + 0.7152 * linear[green] + 0.0722 * linear[blue];
-  };
-  double sum = 0;
-  if (!screen) {
-    for (std::size_t i = 0; i < pixels * 3; i += 3) {
-      sum += luminance(picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]);
-    }
-    return sum / static_cast<double>(pixels);
-  }
-  // A picture holds few colours (mode 13h at most 256): each is looked up on the screen once.
-  std::unordered_map<std::uint32_t, double> shown;
-  for (std::size_t i = 0; i < pixels * 3; i += 3) {
-    const machine::Rgb colour{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
-    const std::uint32_t key = colour.red << 16 | colour.green << 8 | colour.blue;
-    auto [at, fresh] = shown.try_emplace(key, 0.0);
+  // A picture holds few colours (mode 13h at most 256), in runs along its rows, and most of
+  // its rows are the row above again: a row's sum is found only where it differs from the one
+  // above, run by run, and each colour's luminance once (on a screen of its own colours,
+  // through a lookup).
+  std::unordered_map<std::uint32_t, double> seen;
+  const auto luminance_of = [&](const std::uint8_t* pixel) {
+    const std::uint32_t key = pixel[0] << 16 | pixel[1] << 8 | pixel[2];
+    auto [at, fresh] = seen.try_emplace(key, 0.0);
     if (fresh) {
-      const machine::Rgb on_screen = screen(colour);
-      at->second = luminance(on_screen.red, on_screen.green, on_screen.blue);
+      const machine::Rgb colour{pixel[0], pixel[1], pixel[2]};
+      const machine::Rgb shown = screen ? screen(colour) : colour;
+      // The relative luminance's weights of the three primaries.
+      at->second =
+          0.2126 * linear[shown.red] + 0.7152 * linear[shown.green] + 0.0722 * linear[shown.blue];
     }
-    sum += at->second;
+    return at->second;
+  };
+  const auto row_sum = [&](const std::uint8_t* row) {
+    double sum = 0;
+    for (int x = 0; x < picture.width;) {
+      const std::uint8_t* run = row + x * 3;
+      int length = 1;
+      while (x + length < picture.width && std::equal(run, run + 3, run + length * 3)) {
+        ++length;
+      }
+      sum += luminance_of(run) * length;
+      x += length;
+    }
+    return sum;
+  };
+  const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 3;
+  double sum = 0;
+  double last_row = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = picture.rgb.data() + y * row_bytes;
+    if (y == 0 || !std::equal(row, row + row_bytes, row - row_bytes)) {
+      last_row = row_sum(row);
+    }
+    sum += last_row;
   }
-  return sum / static_cast<double>(pixels);
+  return sum / (static_cast<double>(picture.width) * picture.height);
 }
 
 void Softening::Apply(Picture& picture) const {
