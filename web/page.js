@@ -567,7 +567,8 @@
   // browser keeps its own chords too.
   const browsersKey = (event) => event.key === 'Tab' || event.metaKey ||
     kBrowserKeys.includes(event.key);
-  const kWhereKeysGo = 'The PC hears the keys while its picture has the focus: click it or Tab to it.';
+  const kWhereKeysGo =
+    'The PC hears the keys while its picture has the focus: click it or Tab to it.';
   // Ctrl+C or Ctrl+Insert while text of the text screen is selected copies it.
   const copying = (event) => event.ctrlKey && ['c', 'C', 'Insert'].includes(event.key) &&
     !document.getSelection().isCollapsed;

@@ -65,7 +65,8 @@ async function startSampling(page) {
       // Every other pixel of every other row: the picture's cells are whole multiples of them.
       for (let y = 0; y < canvas.height; y += 2) {
         for (let x = 0, i = y * canvas.width * 4; x < canvas.width; x += 2, i += 8) {
-          sum += 0.2126 * linear[data[i]] + 0.7152 * linear[data[i + 1]] + 0.0722 * linear[data[i + 2]];
+          sum += 0.2126 * linear[data[i]] + 0.7152 * linear[data[i + 1]] +
+            0.0722 * linear[data[i + 2]];
           ++count;
         }
       }
@@ -299,8 +300,11 @@ describe('the page for everyone', () => {
     const cases = [
       ['', null, null],
       ['#core=mame&keys=1s:K,2s:X', 'This link plays a run: core mame, keys K at 1 s, X at 2 s.', null],
-      ['#speed=0.5&keys=p12:Enter,1.25s:Esc', 'This link plays a run: core nuked, speed 0.5, keys Enter at pass 12, Esc at 1.25 s.', null],
-      ['#speed=4', 'This link plays a run: core nuked, speed 4.', /^At speed 4 the picture flashes \d+\.\d times a second: the page shows at most 3 of its flashes a second in full and softens the others\.$/],
+      ['#speed=0.5&keys=p12:Enter,1.25s:Esc',
+        'This link plays a run: core nuked, speed 0.5, keys Enter at pass 12, Esc at 1.25 s.', null],
+      ['#speed=4', 'This link plays a run: core nuked, speed 4.',
+        new RegExp('^At speed 4 the picture flashes \\d+\\.\\d times a second: the page shows at ' +
+          'most 3 of its flashes a second in full and softens the others\\.$')],
     ];
     for (const [fragment, plays, flashes] of cases) {
       const { page, problems } = await open(fragment);
@@ -343,7 +347,8 @@ describe('the page for everyone', () => {
       const samples = await stopSampling();
       const swings = swingTimes(samples);
       const most = mostSwingsInASecond(swings);
-      t.diagnostic(`${reduced ? 'reduced motion: ' : ''}${samples.length} frames drawn, ${swings.length} swings, at most ${most} in a second`);
+      t.diagnostic(`${reduced ? 'reduced motion: ' : ''}${samples.length} frames drawn, ` +
+        `${swings.length} swings, at most ${most} in a second`);
       assert.ok(samples.length > 100, `${samples.length} frames`);
       assert.match((await state(page)).keys, /(:K\n.*){10}/s);
       if (reduced) {
