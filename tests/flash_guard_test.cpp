@@ -1,6 +1,7 @@
 // The flash guard against the demonstration's own frames: what a live front end shows flashes at
 // most three times in any second whatever the speed, and not at all where reduced motion is
 // asked, while the picture the program drew is kept as it was.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,7 +89,7 @@ ShownRun Watch(double speed, bool reduced_motion, const std::string& keys, doubl
 std::string KFourTimesASecond(double seconds) {
   std::string keys;
   for (int i = 4; i < seconds * 4; ++i) {
-    keys += (keys.empty() ? "" : ",") + std::to_string(i * 250) + "ms:K";
+    keys += fmt::format("{}{}ms:K", keys.empty() ? "" : ",", i * 250);
   }
   return keys;
 }
