@@ -1,13 +1,16 @@
-// What the window pays for a frame: composing the picture from the frame, then scaling it onto
-// the default 960x720 window whole (a palette flash) or only the box a moving object touched;
-// and, beside it, the inspector's panel painted and scaled into the window grown by it.
+// What the window pays for a frame: composing the picture from the frame, the flash guard, then
+// scaling it onto the default 960x720 window whole (a palette flash) or only the box a moving
+// object touched; and, beside it, the inspector's panel painted and scaled into the window grown
+// by it.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "host/inspector/chip_model.h"
 #include "host/inspector/panel.h"
+#include "host/interactive/flash_guard.h"
 #include "host/picture/picture.h"
+#include "host/terminal/terminal_screen.h"
 #include "host/window/window_picture.h"
 
 namespace {
@@ -74,6 +77,30 @@ void BM_WindowMovingObject(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowMovingObject)->Unit(benchmark::kMicrosecond);
+
+// The flash guard a frame, the picture of the demonstration composed already: the level alone
+// of a frame shown as drawn (0), and lit frames softened, for the window (1) and for a terminal
+// of 16 colours, whose nearest colours are looked up (2).
+void BM_FlashGuard(benchmark::State& state) {
+  Screen screen;
+  const host::Picture dark = host::ComposePicture(screen.frame());
+  screen.palette[0] = {30, 30, 30};
+  screen.palette[2] = {0, 28, 0};
+  const host::Picture lit = host::ComposePicture(screen.frame());
+  const bool softened = state.range(0) > 0;
+  host::FlashGuard guard(/*reduced_motion=*/softened);
+  if (state.range(0) == 2) {
+    guard.set_screen_colours([](const machine::Rgb& rgb) {
+      return host::ShownColour(host::TerminalColours::kSixteen, rgb);
+    });
+  }
+  double now_s = 0;
+  for (auto _ : state) {
+    host::Picture picture = softened ? lit : dark;
+    benchmark::DoNotOptimize(guard.Show(picture, now_s += 1.0 / 70));
+  }
+}
+BENCHMARK(BM_FlashGuard)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A frame of the demonstration as the inspector's model hears it: the noise's register writes
 // (six a pass, a pass about every 2.3 ms) and a frame of noisy sound.

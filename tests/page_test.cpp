@@ -9,6 +9,7 @@
 #include "host/plan/key_script_syntax.h"
 #include "host/web/memory_sink.h"
 #include "host/web/page_run.h"
+#include "host/web/page_text.h"
 #include "machine/bios_keys.h"
 #include "run_binary.h"
 
@@ -117,6 +118,58 @@ TEST(PageLink, TheLinkOfAPlayGivesBackItsCoreSpeedAndKeysExactly) {
     EXPECT_EQ(back.keys.keys.size(), host::ParseKeyScript(c.recorded).keys.size());
     EXPECT_EQ(back.keys.keys.size(), host::ParseKeyScript(c.keys).keys.size());
   }
+}
+
+// What a link says before it plays: its core, a speed that is not 1, its keys (the first
+// eight, then how many more) at their moments as a sentence says them, and whether it flashes.
+TEST(PageLink, ItsSummarySaysWhatItPlaysAndWhetherItFlashesTooFast) {
+  const struct {
+    std::string fragment;
+    std::string plays;
+    bool flashes;
+  } cases[] = {
+      {"core=mame&keys=1s:K,2s:X", "This link plays a run: core mame, keys K at 1 s, X at 2 s.",
+       false},
+      {"speed=1&keys=p12:Enter,300ms:Ctrl-C,2.0625s:%20",
+       "This link plays a run: core nuked, keys Enter at pass 12, Ctrl-C at 0.3 s, Space at "
+       "2.063 s.",
+       false},
+      {"speed=0.25", "This link plays a run: core nuked, speed 0.25.", false},
+      {"speed=2&keys=1s:K,2s:K,3s:K,4s:K,5s:K,6s:K,7s:K,8s:P,9s:P,10s:X",
+       "This link plays a run: core nuked, speed 2, keys K at 1 s, K at 2 s, K at 3 s, K at 4 s, "
+       "K at 5 s, K at 6 s, K at 7 s, P at 8 s and 2 more.",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fragment);
+    const host::LinkSummary summary = host::SummaryOf(c.fragment);
+    EXPECT_EQ(summary.plays, c.plays);
+    if (c.flashes) {
+      EXPECT_TRUE(summary.flashes.starts_with("At speed 2 the picture flashes "))
+          << summary.flashes;
+      EXPECT_TRUE(
+          summary.flashes.ends_with(" times a second: the page shows at most 3 of its "
+                                    "flashes a second in full and softens the others."))
+          << summary.flashes;
+    } else {
+      EXPECT_EQ(summary.flashes, "");
+    }
+  }
+  EXPECT_THROW(host::SummaryOf("speed=fast"), host::PlanRefusal);
+}
+
+// The text screen as the page's text: 25 lines, what the picture draws of each character.
+TEST(PageText, IsTheTextScreensRowsAsThePictureShowsThem) {
+  machine::TextScreen screen{};
+  const std::string title = "ZORVAK  ";
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    screen[i].character = static_cast<std::uint8_t>(title[i]);
+  }
+  screen[machine::kTextColumns * 2 + 3].character = 0xB0;  // a shade the font has no glyph for
+  screen[machine::kTextColumns * 2 + 4].character = 'x';
+  screen[machine::kTextColumns * 24 + 79].character = '!';
+  const std::string text = host::PageText(screen);
+  EXPECT_EQ(text, "ZORVAK\n\n    x\n" + std::string(21, '\n') + std::string(79, ' ') + "!\n");
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
 // The terminal front end under tmux: keys sent with send-keys, the screen read with
 // capture-pane.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
+#include "flash_count.h"
 #include "host/interactive/hotkeys.h"
 #include "live_keys.h"
 #include "run_binary.h"
@@ -384,5 +394,314 @@ TEST_F(TerminalTest, AQuitSignalEndsTheRunAndStillRestoresTheTerminal) {
   EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
   EXPECT_TRUE(std::filesystem::exists(folder_ / "run.vgm"));
 }
+
+}  // namespace
+
+namespace {
+
+using testing_support::LevelSample;
+
+// What a terminal shows of what it is sent, as far as the terminal front end's drawing goes:
+// the cursor's moves (CSI row;column H), the colours (SGR: 24-bit, xterm's 256, or the 16 at
+// the PC's text levels), the screen cleared (CSI 2 J) and the characters written; everything
+// else is passed over. The level is that of the picture's cells, half blocks whose upper half
+// is the foreground colour and lower half the background.
+class TerminalGrid {
+ public:
+  TerminalGrid(int columns, int rows) : columns_(columns), cells_(columns * rows) {}
+
+  void Feed(std::string_view bytes) {
+    for (const char byte : bytes) {
+      Take(static_cast<unsigned char>(byte));
+    }
+  }
+
+  // The mean relative luminance of the picture's cells, or nothing when none is shown.
+  std::optional<double> PictureLevel() const {
+    double sum = 0;
+    int count = 0;
+    for (const Cell& cell : cells_) {
+      if (cell.glyph == kUpperHalfBlock) {
+        sum += (Level(cell.foreground) + Level(cell.background)) / 2;
+        ++count;
+      }
+    }
+    return count == 0 ? std::nullopt : std::optional<double>(sum / count);
+  }
+
+ private:
+  using Rgb = std::array<std::uint8_t, 3>;
+  static constexpr char32_t kUpperHalfBlock = U'\u2580';
+  struct Cell {
+    char32_t glyph = U' ';
+    Rgb foreground{};
+    Rgb background{};
+  };
+
+  static double Level(const Rgb& c) { return testing_support::RelativeLuminance(c[0], c[1], c[2]); }
+  // The 16 colours at the levels the terminal front end gives them (terminal_screen.cpp).
+  static Rgb Sixteen(int index) {
+    static constexpr Rgb kColours[16] = {
+        {0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+        {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+        {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+        {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+    return kColours[index];
+  }
+
+  // xterm's 256 past the 16: a cube of six levels a component, then 24 greys.
+  static Rgb Xterm256(int index) {
+    static constexpr std::uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+    if (index >= 232) {
+      const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+      return {grey, grey, grey};
+    }
+    const int cube = index - 16;
+    return {kLevels[cube / 36], kLevels[cube / 6 % 6], kLevels[cube % 6]};
+  }
+
+  void Take(unsigned char byte) {
+    switch (state_) {
+      case State::Ground:
+        if (byte == 0x1B) {
+          state_ = State::Escape;
+        } else if (byte >= 0xC0) {
+          pending_ = byte & (byte >= 0xE0 ? 0x0F : 0x1F);
+          continuations_ = byte >= 0xE0 ? 2 : 1;
+        } else if (byte >= 0x80 && continuations_ > 0) {
+          pending_ = pending_ << 6 | (byte & 0x3F);
+          if (--continuations_ == 0) {
+            Put(pending_);
+          }
+        } else if (byte >= 0x20) {
+          Put(byte);
+        }
+        return;
+      case State::Escape:
+        state_ = byte == '[' ? State::Csi : byte == ']' ? State::Osc : State::Ground;
+        parameters_.clear();
+        return;
+      case State::Osc:
+        if (byte == 0x07) {
+          state_ = State::Ground;
+        }
+        return;
+      case State::Csi:
+        if (byte >= 0x40 && byte <= 0x7E) {
+          Control(static_cast<char>(byte));
+          state_ = State::Ground;
+        } else {
+          parameters_ += static_cast<char>(byte);
+        }
+        return;
+    }
+  }
+
+  void Control(char final_byte) {
+    // A private sequence (CSI ? ..., CSI > ..., CSI < ..., CSI = ...) sets a mode of the
+    // terminal's own, the keypad's and the key protocols' among them: it draws nothing.
+    if (!parameters_.empty() &&
+        std::string_view("?<=>").find(parameters_[0]) != std::string_view::npos) {
+      return;
+    }
+    std::vector<int> numbers;
+    std::istringstream items(parameters_);
+    for (std::string item; std::getline(items, item, ';');) {
+      numbers.push_back(item.empty() ? 0 : std::stoi(item));
+    }
+    if (final_byte == 'H') {
+      row_ = numbers.size() > 0 ? numbers[0] - 1 : 0;
+      column_ = numbers.size() > 1 ? numbers[1] - 1 : 0;
+    } else if (final_byte == 'J' && !numbers.empty() && numbers[0] == 2) {
+      cells_.assign(cells_.size(), Cell{});
+    } else if (final_byte == 'm') {
+      for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const int n = numbers[i];
+        if ((n == 38 || n == 48) && i + 4 < numbers.size() && numbers[i + 1] == 2) {
+          (n == 38 ? foreground_ : background_) = {static_cast<std::uint8_t>(numbers[i + 2]),
+                                                   static_cast<std::uint8_t>(numbers[i + 3]),
+                                                   static_cast<std::uint8_t>(numbers[i + 4])};
+          i += 4;
+        } else if ((n == 38 || n == 48) && i + 2 < numbers.size() && numbers[i + 1] == 5) {
+          (n == 38 ? foreground_ : background_) = Xterm256(numbers[i + 2]);
+          i += 2;
+        } else if (n >= 30 && n <= 37) {
+          foreground_ = Sixteen(n - 30);
+        } else if (n >= 90 && n <= 97) {
+          foreground_ = Sixteen(n - 90 + 8);
+        } else if (n >= 40 && n <= 47) {
+          background_ = Sixteen(n - 40);
+        } else if (n >= 100 && n <= 107) {
+          background_ = Sixteen(n - 100 + 8);
+        } else if (n == 0) {
+          foreground_ = background_ = {};
+        }
+      }
+    }
+  }
+
+  void Put(char32_t glyph) {
+    if (row_ >= 0 && column_ >= 0 && column_ < columns_ &&
+        static_cast<std::size_t>(row_ * columns_ + column_) < cells_.size()) {
+      cells_[row_ * columns_ + column_] = {glyph, foreground_, background_};
+    }
+    ++column_;
+  }
+
+  enum class State { Ground, Escape, Csi, Osc };
+  int columns_;
+  std::vector<Cell> cells_;
+  State state_ = State::Ground;
+  std::string parameters_;
+  char32_t pending_ = 0;
+  int continuations_ = 0;
+  int row_ = 0;
+  int column_ = 0;
+  Rgb foreground_{};
+  Rgb background_{};
+};
+
+// The terminal front end on a pseudo-terminal of 80x25 of the test's own, read as it writes.
+class PseudoTerminalTest : public ::testing::Test {
+ protected:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  void SetUp() override {
+    folder_ = testing_support::TestFolder("pty-terminal");
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    const winsize size{kRows, kColumns, 0, 0};
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+  void TearDown() override {
+    if (fmnoise_ > 0) {
+      ::kill(fmnoise_, SIGKILL);
+      ::waitpid(fmnoise_, nullptr, 0);
+    }
+    ::close(master_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  void Start(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string terminal = ::ptsname(master_);
+    posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, (folder_ / "stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+    std::vector<std::string> strings = args;
+    std::vector<std::string> env = environment;
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    env.push_back("PATH=" + std::string(std::getenv("PATH")));
+    if (const char* leak_options = std::getenv("LSAN_OPTIONS")) {
+      env.push_back("LSAN_OPTIONS=" + std::string(leak_options));
+    }
+    std::vector<char*> argv = testing_support::NullTerminated(strings);
+    std::vector<char*> envp = testing_support::NullTerminated(env);
+    ASSERT_EQ(posix_spawn(&fmnoise_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // What arrives until `until`, fed to the grid, the picture's level after each piece.
+  void Read(TerminalGrid& grid, std::chrono::steady_clock::time_point until,
+            std::vector<LevelSample>& levels) {
+    char chunk[65536];
+    for (auto now = std::chrono::steady_clock::now(); now < until;
+         now = std::chrono::steady_clock::now()) {
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 10) <= 0) {
+        continue;
+      }
+      const ssize_t got = ::read(master_, chunk, sizeof chunk);
+      if (got <= 0) {
+        return;
+      }
+      grid.Feed({chunk, static_cast<std::size_t>(got)});
+      if (const auto level = grid.PictureLevel()) {
+        levels.push_back(
+            {std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                 .count(),
+             *level});
+      }
+    }
+  }
+
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  std::filesystem::path folder_;
+  int master_ = -1;
+  pid_t fmnoise_ = -1;
+};
+
+struct FlashSetting {
+  const char* name;
+  const char* environment;  // the terminal's colours
+  bool reduced_motion;
+};
+
+void PrintTo(const FlashSetting& setting, std::ostream* out) {
+  *out << setting.name;
+}
+
+class TerminalFlashTest : public PseudoTerminalTest,
+                          public ::testing::WithParamInterface<FlashSetting> {};
+
+// At speed 4 with K typed four times a second, what the terminal shows flashes at most three
+// times in any second, in each of the colour sets, whose nearest colours may be brighter than
+// the dimmed ones, and not at all with --reduced-motion.
+TEST_P(TerminalFlashTest,
+       AtSpeedFourWithKTypedFourTimesASecondTheTerminalFlashesAtMostThreeTimesASecond) {
+  std::vector<std::string> args = {FMNOISE_BINARY,  "--terminal", "--speed", "4",
+                                   "--record-keys", "run.keys"};
+  if (GetParam().reduced_motion) {
+    args.push_back("--reduced-motion");
+  }
+  Start(args, {GetParam().environment});
+  TerminalGrid grid(kColumns, kRows);
+  std::vector<LevelSample> levels;
+  using Clock = std::chrono::steady_clock;
+  Read(grid, Clock::now() + 700ms, levels);
+  levels.clear();
+  for (int i = 0; i < 20; ++i) {
+    Type("k");
+    Read(grid, Clock::now() + 250ms, levels);
+  }
+  Type("\x1c");  // Ctrl+\\ switches the PC off
+  std::vector<LevelSample> after;
+  Read(grid, Clock::now() + 2s, after);
+  int status = 0;
+  ASSERT_EQ(::waitpid(fmnoise_, &status, 0), fmnoise_);
+  fmnoise_ = -1;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << testing_support::ReadFile(folder_ / "stderr.txt");
+  const std::string keys = testing_support::ReadFile(folder_ / "run.keys");
+  EXPECT_GE(std::count(keys.begin(), keys.end(), 'k'), 15) << keys;
+  ASSERT_GT(levels.size(), 60u);
+  const auto swings = testing_support::SwingTimes(levels);
+  for (const auto& l : levels)
+    std::printf("L %.3f %.4f\n", l.at_s - levels[0].at_s, l.level);
+  if (GetParam().reduced_motion) {
+    EXPECT_EQ(swings.size(), 0u);
+  } else {
+    EXPECT_LE(testing_support::MostSwingsInASecond(swings), 6u);
+    EXPECT_GE(swings.size(), 6u) << "no flash shown in full";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, TerminalFlashTest,
+    ::testing::Values(FlashSetting{"TrueColour", "COLORTERM=truecolor", false},
+                      FlashSetting{"Xterm256", "TERM=xterm-256color", false},
+                      FlashSetting{"Sixteen", "TERM=linux", false},
+                      FlashSetting{"TrueColourReducedMotion", "COLORTERM=truecolor", true},
+                      FlashSetting{"SixteenReducedMotion", "TERM=linux", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "run_binary.h"
 #include "trace_reader.h"
 #include "x_window_close.h"
+#include "x_window_levels.h"
 
 namespace {
 
@@ -612,6 +613,45 @@ TEST_F(SquareDisplayTest, ShowingAndHidingThePanelKeepsThePicturesSize) {
   expect_picture_alone("the panel hidden again");
   ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+// At speed 4 the impact flash comes 5.4 times a second, and K four times a second keeps it
+// coming: what the window shows, read back from the server, flashes at most three times in any
+// second, and with --reduced-motion not at all, while a screenshot keeps the flash as drawn.
+TEST_F(WindowTest, AtSpeedFourWithKTypedFourTimesASecondTheWindowFlashesAtMostThreeTimesASecond) {
+  for (const bool reduced_motion : {false, true}) {
+    SCOPED_TRACE(reduced_motion ? "--reduced-motion" : "as drawn");
+    std::vector<std::string> args = {FMNOISE_BINARY, "--window", "--scale",       "1",
+                                     "--speed",      "4",        "--record-keys", "run.keys"};
+    if (reduced_motion) {
+      args.push_back("--reduced-motion");
+    }
+    const pid_t fmnoise = Spawn(args, {});
+    const unsigned long window = FindWindow();
+    ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+    std::this_thread::sleep_for(500ms);
+    std::vector<testing_support::LevelSample> samples;
+    std::thread reader(
+        [&] { samples = testing_support::SampleWindowLevels(display_, window, 5.0, 5); });
+    for (int i = 0; i < 20; ++i) {
+      const auto next = std::chrono::steady_clock::now() + 250ms;
+      Output("xdotool key --window " + std::to_string(window) + " k");
+      std::this_thread::sleep_until(next);
+    }
+    reader.join();
+    ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
+    ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+    const auto swings = testing_support::SwingTimes(samples);
+    ASSERT_GT(samples.size(), 300u);
+    const std::string keys = ReadFile(folder_ / "run.keys");
+    EXPECT_GE(std::count(keys.begin(), keys.end(), 'k'), 15) << keys;
+    if (reduced_motion) {
+      EXPECT_EQ(swings.size(), 0u);
+    } else {
+      EXPECT_LE(testing_support::MostSwingsInASecond(swings), 6u);
+      EXPECT_GE(swings.size(), 6u) << "no flash shown in full";
+    }
+  }
 }
 
 TEST_F(WindowTest, ClosingTheWindowMidRecordingLeavesAValidAudioFile) {

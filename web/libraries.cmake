@@ -32,6 +32,9 @@ target_include_directories(web_adplug SYSTEM PUBLIC ${adplug_view} PRIVATE ${adp
 # fmt, compiled as its own library does.
 fmnoise_web_library(web_fmt fmt::fmt ${sources}/fmtlib/src/format.cc)
 target_include_directories(web_fmt SYSTEM PUBLIC ${sources}/fmtlib/include)
+# With a fixed thousands separator fmt never asks for std::locale, and the module links none of
+# the C++ library's locales and their facets (a third of its code), which nothing else uses.
+target_compile_definitions(web_fmt PUBLIC "FMT_STATIC_THOUSANDS_SEPARATOR=','")
 
 # zlib, for libpng.
 set(zlib ${sources}/zlib)

@@ -19,12 +19,15 @@
   const kRenderQuantum = 128;
   // Mode 13h, the demonstration's; the notes page after it is on the text screen.
   const kModeGraphics = 0x13;
-  // Keys that stay the browser's while the PC plays: the shift and lock keys alone (Ctrl and
-  // Scroll Lock is the PC's Ctrl-Break), chords with the system's own key, and F12 alone, the
-  // developer tools' (with Shift, Ctrl or Alt it is the PC's).
+  // Keys that stay the browser's while the PC plays: Tab and Shift+Tab, which move the focus
+  // into the picture and out of it as on any page (with Ctrl or Alt Tab is the PC's where the
+  // browser lets it through), the shift and lock keys alone (Ctrl and Scroll Lock is the PC's
+  // Ctrl-Break), chords with the system's own key, and F12 alone, the developer tools' (with
+  // Shift, Ctrl or Alt it is the PC's).
   const kBrowserKeys = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock',
     'NumLock', 'Fn'];
   const browsersOwn = (event) => event.metaKey || kBrowserKeys.includes(event.key) ||
+    (event.key === 'Tab' && !event.ctrlKey && !event.altKey) ||
     (event.key === 'ScrollLock' && !event.ctrlKey) ||
     (event.key === 'F12' && !event.shiftKey && !event.ctrlKey && !event.altKey);
   // The outputs that the hotkeys record, by their OutputKind (recorders/outputs.h).
@@ -37,8 +40,21 @@
   const status = element('status');
   const coreChoice = element('core');
 
+  // The status line, a live region: a screen reader says each new line. A line about the play
+  // itself (its link) goes when the play ends.
+  let playLine = null;
   const say = (text) => {
     status.textContent = text;
+    playLine = null;
+  };
+  const sayForThePlay = (text) => {
+    say(text);
+    playLine = text;
+  };
+  // A paragraph of its own, shown while it has something to say.
+  const showLine = (paragraph, text) => {
+    paragraph.textContent = text;
+    paragraph.hidden = text === '';
   };
 
   // The person's settings, kept by the browser: the core, the volume, whether it is muted and
@@ -112,13 +128,16 @@
       } else if (message.fragment !== '') {
         link = message.fragment;
         coreChoice.value = message.core;
+        // What it plays, and whether it flashes fast, before it starts.
+        showLine(element('link-plays'), message.plays);
+        showLine(element('link-flashes'), message.flashes);
       }
       resolveReady();
     },
     playLink: (message) => {
       const address = `${location.origin}${location.pathname}#${message.fragment}`;
-      navigator.clipboard.writeText(address)
-        .then(() => say(`Link copied: ${address}`), () => say(`The link: ${address}`));
+      navigator.clipboard.writeText(address).then(() => sayForThePlay(`Link copied: ${address}`),
+        () => sayForThePlay(`The link: ${address}`));
     },
     say: (message) => say(message.text),
     state: (message) => {
@@ -128,6 +147,7 @@
       lastState = message.state;
       showPicture(message.rgb, message.width, message.height);
     },
+    text: (message) => showText(message.text),
     hotkey: (message) => actions[kHotkeys[message.index]](),
     keyTaken: (message) => {
       keyLatency = message.ms;
@@ -205,6 +225,7 @@
   const refit = () => {
     fit();
     drawAll();
+    placeText();
   };
   window.addEventListener('resize', refit);
   document.addEventListener('fullscreenchange', refit);
@@ -262,6 +283,49 @@
     draw(...box);
   };
 
+  // The text screen as text, over its picture: a row of 25 a line, in cells of the picture's
+  // size, its glyphs transparent, so that a visitor selects and copies what they see and a
+  // screen reader reads it (and says it when it appears: the layer is a live region, which says
+  // the rows that changed). Empty outside the text modes.
+  const textScreen = element('text-screen');
+  const kTextRows = 25;
+  const kTextColumns = 80;
+  const measure = document.createElement('canvas').getContext('2d');
+  const placeText = () => {
+    if (textScreen.firstChild === null) {
+      return;
+    }
+    const width = screen.offsetWidth;
+    const height = screen.offsetHeight;
+    const row = height / kTextRows;
+    // The page's monospace font at the row's height, spaced to the picture's columns.
+    measure.font = `${row}px monospace`;
+    const advance = measure.measureText('M'.repeat(kTextColumns)).width / kTextColumns;
+    Object.assign(textScreen.style, {
+      left: `${screen.offsetLeft}px`, top: `${screen.offsetTop}px`,
+      width: `${width}px`, height: `${height}px`,
+      fontSize: `${row}px`, lineHeight: `${row}px`,
+      letterSpacing: `${width / kTextColumns - advance}px`,
+    });
+  };
+  const showText = (text) => {
+    if (text === '') {
+      textScreen.replaceChildren();
+      return;
+    }
+    const lines = text.split('\n').slice(0, kTextRows);
+    if (textScreen.children.length !== kTextRows) {
+      textScreen.replaceChildren(...lines.map(() => document.createElement('div')));
+    }
+    lines.forEach((line, i) => {
+      const row = textScreen.children[i];
+      if (row.textContent !== line) {
+        row.textContent = line;
+      }
+    });
+    placeText();
+  };
+
   // The inspector's panel, at its own resolution (the module's, which the canvas takes when it
   // is ready), boxes of it as they change.
   const panelCanvas = element('panel');
@@ -305,9 +369,7 @@
       };
       chip.addEventListener('click', (event) => {
         choose();
-        if (event.detail > 0) {
-          chip.blur();  // a click or a tap, after which the keys go to the PC again
-        }
+        releaseFocus(chip, event);  // a click or a tap, after which the keys go to the PC again
       });
       chip.addEventListener('focus', choose);
       chip.addEventListener('pointerenter', (event) => event.pointerType === 'mouse' && choose());
@@ -421,6 +483,25 @@
     element('pause').textContent = paused ? 'Go on' : 'Pause';
     element('audio').textContent = recording[kAudio] ? 'Stop recording' : 'Record sound';
     element('vgm').textContent = recording[kVgm] ? 'Stop VGM capture' : 'Capture VGM';
+    // After the end the PC's keys have no PC: they show it.
+    for (const button of document.querySelectorAll('#keys button')) {
+      button.disabled = phase === 'ended';
+    }
+  };
+  // The keys reach the PC while its picture has the focus, which a play starts with and a click
+  // on a control gives back (a key on a control leaves the focus where it is).
+  const focusPicture = () => monitor.focus({ preventScroll: true });
+  // A button keeps no focus after a click or a tap: the next key goes to the PC while it plays.
+  // One pressed by a key keeps it, for the next key.
+  const releaseFocus = (button, click) => {
+    if (click.detail === 0) {
+      return;
+    }
+    if (phase === 'playing') {
+      focusPicture();
+    } else {
+      button.blur();
+    }
   };
 
   const play = async () => {
@@ -431,6 +512,7 @@
     paused = false;
     recording = { [kAudio]: false, [kVgm]: false };
     showPhase();
+    focusPicture();
     say('');
     await ready;
     if (sound === null && !soundFailed) {
@@ -445,6 +527,9 @@
     });
     phase = 'ended';
     showPhase();
+    if (playLine !== null) {
+      say('');  // the play's link is the ended play's
+    }
     element('again').focus();
   };
 
@@ -489,18 +574,31 @@
     },
   };
 
+  const kWhereKeysGo =
+    'The PC hears the keys while its picture has the focus: click it or Tab to it.';
+  // Ctrl+C or Ctrl+Insert while text of the text screen is selected copies it.
+  const copying = (event) => event.ctrlKey && ['c', 'C', 'Insert'].includes(event.key) &&
+    !document.getSelection().isCollapsed;
   window.addEventListener('keydown', (event) => {
-    const control = event.target instanceof HTMLSelectElement ||
-      event.target instanceof HTMLButtonElement;
-    if (control && (phase !== 'playing' || event.key === 'Enter' || event.key === ' ')) {
-      return;  // the controls' own keys
+    if (browsersOwn(event)) {
+      return;
     }
     if (phase === 'waiting') {
+      if (event.target instanceof Element && event.target.closest('button, select, input')) {
+        return;  // the controls' own keys
+      }
       event.preventDefault();
       play();
       return;
     }
-    if (phase !== 'playing' || browsersOwn(event)) {
+    if (phase !== 'playing' || copying(event)) {
+      return;
+    }
+    if (document.activeElement !== monitor) {
+      // Nothing has the focus (a click beside the controls took it): say where the keys go.
+      if (document.activeElement === document.body && status.textContent !== kWhereKeysGo) {
+        say(kWhereKeysGo);
+      }
       return;
     }
     // The worker makes it a key of the PC's keyboard or a hotkey, which it sends back (the
@@ -522,12 +620,18 @@
   for (const button of document.querySelectorAll('#keys button')) {
     button.addEventListener('click', () => typeKey(button.dataset.key));
   }
-  // A tap on the picture starts the play, and on the notes page (the text screen) it is the
-  // key they wait for.
+  // A click or a tap on the picture starts the play, and on the notes page (the text screen) a
+  // tap is the key they wait for; a mouse selects its text there (a double click a word).
+  let pointer = '';
+  monitor.addEventListener('pointerdown', (event) => {
+    pointer = event.pointerType;
+  });
   monitor.addEventListener('click', (event) => {
+    const onPicture = event.target === screen || textScreen.contains(event.target);
     if (phase === 'waiting') {
       play();
-    } else if (event.target === screen && lastState.mode !== kModeGraphics) {
+    } else if (onPicture && lastState.mode !== kModeGraphics && pointer !== 'mouse' &&
+               document.getSelection().isCollapsed) {
       typeKey('Enter');
     }
   });
@@ -544,10 +648,15 @@
     settings.set('core', coreChoice.value);
     link = null;  // the link's run is another core's
   });
-  // A button keeps no focus after a click or a tap, so the next key goes to the PC.
   for (const button of document.querySelectorAll('button')) {
-    button.addEventListener('click', () => button.blur());
+    button.addEventListener('click', (event) => releaseFocus(button, event));
   }
+  // Every flash softened where the visitor's system asks for less motion, now and whenever
+  // that changes.
+  const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+  const sendReducedMotion = () => send('reducedMotion', { reduced: reducedMotion.matches });
+  reducedMotion.addEventListener('change', sendReducedMotion);
+  sendReducedMotion();
   window.addEventListener('pagehide', () => send('switchOff'));
   // Offline after one visit, and installable (web/service-worker.js).
   if ('serviceWorker' in navigator) {

@@ -129,6 +129,8 @@
       const picture = HEAPU8.slice(rgb, rgb + width * height * 3);
       post({ type: 'frame', rgb: picture, width, height, state: state() }, [picture.buffer]);
     },
+    // The text screen's text, whenever it changes ('' outside the text modes).
+    showText: (text) => post({ type: 'text', text }),
     // A box of the inspector's panel that changed, its rows one after the other.
     showPanelBox: (rgb, width, x, y, boxWidth, boxHeight) => {
       const box = new Uint8Array(boxWidth * boxHeight * 3);
@@ -217,11 +219,15 @@
       call('fmnoise_set_margin', message.margin);
     },
     play: (message) => startPlay(message.link),
-    // The run of a link, checked by the module as a run's options are.
+    // The run of a link, checked by the module as a run's options are, and what it plays, to be
+    // said before it starts.
     link: (message) => {
       const error = UTF8ToString(call('fmnoise_check_link', message.fragment));
+      const taken = error === '' && message.fragment !== '';
       post({ type: 'link', fragment: message.fragment, error,
-        core: error === '' ? UTF8ToString(call('fmnoise_link_core', message.fragment)) : '' });
+        core: error === '' ? UTF8ToString(call('fmnoise_link_core', message.fragment)) : '',
+        plays: taken ? UTF8ToString(call('fmnoise_link_summary', message.fragment)) : '',
+        flashes: taken ? UTF8ToString(call('fmnoise_link_flashes')) : '' });
     },
     copyLink: () => post({ type: 'playLink', fragment: UTF8ToString(call('fmnoise_play_link')) }),
     key: (m) => {
@@ -242,6 +248,7 @@
         toWorklet({ counting: false });  // until the play's next sound
       }
     },
+    reducedMotion: (message) => call('fmnoise_set_reduced_motion', message.reduced),
     togglePanel: () => {
       call('fmnoise_toggle_panel');
       post({ type: 'state', state: state() });

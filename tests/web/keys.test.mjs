@@ -103,8 +103,9 @@ function buttonChords() {
 
 const sameHeld = (a, b) => [...a].sort().join() === [...b].sort().join();
 
-// Chords a page never sees: F12 alone stays the browser's (its developer tools).
-const kBrowsers = [{ key: 'F12', held: [] }];
+// Chords a page never sees: F12 alone stays the browser's (its developer tools), Tab and
+// Shift+Tab move the focus between the picture and the controls.
+const kBrowsers = [{ key: 'F12', held: [] }, { key: 'Tab', held: [] }, { key: 'Tab', held: ['Shift'] }];
 
 // The chords in runs of their own: a key that ends the demonstration (ESC's character, X)
 // ends the main loop and the next ends the final wait (as tests/pc_keyboard.h's LiveRunsOf).
@@ -141,7 +142,7 @@ describe('the page\'s keys', () => {
     const hotkeys = buttonChords().flatMap((button) => button.chords);
     const notOurs = [...hotkeys, ...kBrowsers];
     const chords = pcChords().filter((c) => !notOurs.some((n) => n.key === c.key && sameHeld(n.held, c.held)));
-    assert.equal(chords.length, 384 - 7);  // Alt+Enter, F11, Ctrl+F5 .. Ctrl+F8; F12
+    assert.equal(chords.length, 384 - 9);  // Alt+Enter, F11, Ctrl+F5 .. Ctrl+F8; F12, Tab, Shift+Tab
     const { page, problems } = await openPage(chromium.browser, site.url);
     await page.goto(site.url);
     await page.evaluate(() => window.fmnoise.ready);

@@ -9,14 +9,18 @@ constexpr auto kPausePollInterval = std::chrono::milliseconds(10);
 
 }  // namespace
 
-LiveLink::LiveLink(AudioDevice* device) : device_(device) {}
+LiveLink::LiveLink(AudioDevice* device, bool reduced_motion)
+    : device_(device), shown_(reduced_motion) {}
 
+// The frame is shown within a frame of its hand-over, so the guard counts its flashes on the
+// wall clock of now: what the person sees, however the PC is paced.
 void LiveLink::FrameStarted(const machine::Frame& frame) {
-  if (shown_ && SamePicture(frame, shown_->view())) {
+  const double now_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (!shown_.Take(frame, now_s)) {
     return;
   }
-  shown_.emplace(frame);
-  LiveFrame live{ComposePicture(frame), *shown_};
+  LiveFrame live{shown_.shown(), shown_.screen(), shown_.softening()};
   {
     const std::lock_guard lock(mutex_);
     latest_ = std::move(live);

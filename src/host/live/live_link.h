@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "host/audio_device/audio_device.h"
+#include "host/interactive/shown_picture.h"
 #include "host/picture/picture.h"
 #include "host/run/wall_schedule.h"
 #include "host/sound/audio_stream.h"
@@ -24,21 +25,26 @@
 
 namespace host {
 
-// A frame as the front end shows it: the picture, and what the VGA showed (the text modes' cells).
+// A frame as the front end shows it: the picture as the flash guard lets it be seen, what the VGA
+// showed (the text modes' cells, and the picture as the program drew it, for a screenshot) and
+// how the guard softened it (which the text modes' colours take too).
 struct LiveFrame {
   Picture picture;
   machine::FrameSnapshot screen;
+  Softening softening;
 };
 
 class LiveLink final : public machine::FrameObserver, public HostAudioSink, public machine::Pacer {
  public:
-  // device: the sound's way out, or nothing.
-  explicit LiveLink(AudioDevice* device);
+  // device: the sound's way out, or nothing; reduced_motion: every flash is shown softened.
+  LiveLink(AudioDevice* device, bool reduced_motion);
 
   void FrameStarted(const machine::Frame& frame) override;
   void HostAudio(std::span<const std::int16_t> samples) override;
   void Pace(std::uint64_t frame_start_ns) override;
 
+  // The colours of the front end's screen, for the flash guard's levels; before the run.
+  void ShowOn(ScreenColours screen) { shown_.set_screen_colours(std::move(screen)); }
   // Called on the PC's thread whenever a new frame is ready to take: a front end that waits
   // for events is woken by it instead of looking for frames on a timer.
   void OnFresh(std::function<void()> notify) { on_fresh_ = std::move(notify); }
@@ -61,8 +67,7 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink, publ
   LiveFrame latest_;
   bool fresh_ = false;
   std::function<void()> on_fresh_;
-  // What the last frame showed, to compose a picture only when something changed.
-  std::optional<machine::FrameSnapshot> shown_;
+  ShownPicture shown_;  // on the PC's thread
 };
 
 }  // namespace host

@@ -20,7 +20,7 @@ LiveRun::LiveRun(const RunPlan& plan)
     : chip(plan.real_chip ? std::make_unique<RealChip>(*plan.real_chip) : nullptr),
       device(plan.mute || chip ? nullptr : OpenDevice(plan, no_sound)),
       keyboard(plan.stops),
-      link(device.get()),
+      link(device.get(), plan.reduced_motion),
       session(plan, keyboard, &link, OpenFileSink) {
   session.Listen(static_cast<machine::FrameObserver&>(link));
   if (device) {

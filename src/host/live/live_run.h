@@ -9,12 +9,12 @@
 #include <string>
 
 #include "host/audio_device/audio_device.h"
-#include "host/live/live_link.h"
-#include "host/sound/audio_stream.h"
 #include "host/interactive/live_keyboard.h"
+#include "host/live/live_link.h"
 #include "host/run/run_plan.h"
 #include "host/run/session.h"
 #include "host/serial_chip/real_chip.h"
+#include "host/sound/audio_stream.h"
 
 namespace host {
 

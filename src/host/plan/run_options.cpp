@@ -179,6 +179,9 @@ void TakeVolume(const RunOption& option, const std::string& text, PlanBuilder& b
 void TakeAudioDevice(const RunOption&, const std::string& text, PlanBuilder& builder) {
   builder.plan().audio_device = text;
 }
+void TakeReducedMotion(const RunOption&, const std::string&, PlanBuilder& builder) {
+  builder.plan().reduced_motion = true;
+}
 void TakeQuiet(const RunOption&, const std::string&, PlanBuilder& builder) {
   builder.plan().quiet = true;
 }
@@ -255,6 +258,9 @@ std::vector<RunOption> MakeRunOptions() {
        "Play the sound at this volume, 0 to 100 (default 100); recordings keep theirs", TakeVolume},
       {"--audio-device", Shape::Value, "NAME", kShown,
        "Play the sound on this audio device (--list-audio-devices)", TakeAudioDevice},
+      {"--reduced-motion", Shape::Flag, "", kShown,
+       "Show every flash of the picture softened, at any speed; recordings keep it as drawn",
+       TakeReducedMotion},
       {"--quiet", Shape::Flag, "", kShown,
        "No progress line on standard error while a headless run renders", TakeQuiet},
       {"--seconds", Shape::Value, "SECONDS", kTiming, "Press Esc at this virtual time (seconds)",

@@ -40,6 +40,7 @@ struct RunPlan {
   std::string audio_device;  // the device by the name SDL gives it; the default when empty
   bool quiet = false;        // no progress on standard error
   bool fullscreen = false;
+  bool reduced_motion = false;  // every flash of the picture shown softened (never a recording's)
   std::optional<int> window_scale;  // the window: scale x 320x240, else its own default
 };
 

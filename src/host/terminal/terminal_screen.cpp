@@ -112,6 +112,25 @@ TerminalColours TerminalColoursOf(std::string_view colorterm, std::string_view t
   return TerminalColours::kXterm256;
 }
 
+machine::Rgb ShownColour(TerminalColours colours, const machine::Rgb& rgb) {
+  switch (colours) {
+    case TerminalColours::kTrueColour:
+      return rgb;
+    case TerminalColours::kXterm256: {
+      const int index = Xterm256Index(rgb);
+      if (index >= kGreyStart) {
+        const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - kGreyStart));
+        return {grey, grey, grey};
+      }
+      const int cube = index - kCubeStart;
+      return {kCubeLevels[cube / 36], kCubeLevels[cube / 6 % 6], kCubeLevels[cube % 6]};
+    }
+    case TerminalColours::kSixteen:
+      return kSixteen[SixteenIndex(rgb)];
+  }
+  return rgb;
+}
+
 std::string ForegroundCode(TerminalColours colours, const machine::Rgb& rgb) {
   return ColourCode(colours, rgb, 30);
 }
@@ -189,10 +208,13 @@ std::vector<TerminalScreen::Cell> TerminalScreen::Compose(const LiveFrame& frame
         const char32_t glyph = cell.character >= 0x20 && cell.character < 0x7F
                                    ? static_cast<char32_t>(cell.character)
                                    : U' ';
+        // In the colours of the picture the flash guard let be shown.
+        const auto colour = [&](int text_colour) {
+          return frame.softening.Apply(
+              EightBit(frame.screen.palette[machine::kTextColourEntry[text_colour]]));
+        };
         cells[static_cast<std::size_t>(row) * columns_ + column] = {
-            glyph, EightBit(frame.screen.palette[machine::kTextColourEntry[cell.attribute & 0x0F]]),
-            EightBit(
-                frame.screen.palette[machine::kTextColourEntry[(cell.attribute >> 4) & 0x07]])};
+            glyph, colour(cell.attribute & 0x0F), colour((cell.attribute >> 4) & 0x07)};
       }
     }
   }

@@ -24,6 +24,9 @@ enum class TerminalColours {
 // vt100, ansi, ...), else xterm's 256.
 TerminalColours TerminalColoursOf(std::string_view colorterm, std::string_view term);
 
+// The colour the terminal shows for a colour: the nearest of its palette.
+machine::Rgb ShownColour(TerminalColours colours, const machine::Rgb& rgb);
+
 // The nearest colour of the palette, as the parameters of an SGR sequence (without the 38 or
 // 48 that chooses foreground or background: "2;R;G;B", "5;N", or the 16's own code).
 std::string ForegroundCode(TerminalColours colours, const machine::Rgb& rgb);

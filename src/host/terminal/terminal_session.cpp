@@ -35,7 +35,10 @@ int RunTerminal(const RunPlan& plan) {
     RawTerminal terminal;
     const char* colorterm = std::getenv("COLORTERM");
     const char* term = std::getenv("TERM");
-    TerminalScreen screen(TerminalColoursOf(colorterm ? colorterm : "", term ? term : ""));
+    const TerminalColours colours = TerminalColoursOf(colorterm ? colorterm : "", term ? term : "");
+    TerminalScreen screen(colours);
+    // The flash guard judges the picture in the colours the terminal shows.
+    live.link.ShowOn([colours](const machine::Rgb& rgb) { return ShownColour(colours, rgb); });
     screen.SetStatus(live.no_sound);
     std::atomic<bool> done = false;
     std::thread pc_thread([&] {

@@ -26,6 +26,10 @@ std::string run_error;
 std::unique_ptr<host::PagePlay> play;
 // How far the PC may run ahead of what the page's worklet has played, in samples.
 std::uint32_t play_margin = 0;
+// Whether the visitor's browser asks for reduced motion (every flash shown softened).
+bool reduced_motion = false;
+// What the link of the page plays, as fmnoise_link_summary last made it.
+host::LinkSummary link_summary;
 
 // What a key press is to the page.
 enum KeyMeaning : int {
@@ -138,6 +142,16 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_check_link(const char* fragment) {
   }
   return error.c_str();
 }
+// What a link plays, said before it starts (host::SummaryOf): fmnoise_link_summary makes it for a
+// link that fmnoise_check_link took and gives its first line; fmnoise_link_flashes gives the
+// line on its flashes, or "".
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_summary(const char* fragment) {
+  link_summary = host::SummaryOf(fragment);
+  return link_summary.plays.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_flashes() {
+  return link_summary.flashes.c_str();
+}
 EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_core(const char* fragment) {
   return host::PagePlan(host::LinkOptions(fragment)).opl->name.data();
 }
@@ -146,8 +160,8 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_core(const char* fragment) {
 // (it yields to the browser): the exit status, or -1 for a link that is not one.
 EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* fragment) {
   try {
-    play =
-        std::make_unique<host::PagePlay>(host::PagePlan(host::LinkOptions(fragment)), play_margin);
+    play = std::make_unique<host::PagePlay>(host::PagePlan(host::LinkOptions(fragment)),
+                                            play_margin, reduced_motion);
   } catch (const std::exception&) {
     return -1;
   }
@@ -204,6 +218,13 @@ EMSCRIPTEN_KEEPALIVE void fmnoise_toggle_recording(int output) {
 EMSCRIPTEN_KEEPALIVE void fmnoise_set_paused(int paused) {
   if (play) {
     play->SetPaused(paused != 0);
+  }
+}
+// The browser's prefers-reduced-motion, now and whenever it changes.
+EMSCRIPTEN_KEEPALIVE void fmnoise_set_reduced_motion(int reduced) {
+  reduced_motion = reduced != 0;
+  if (play) {
+    play->SetReducedMotion(reduced_motion);
   }
 }
 EMSCRIPTEN_KEEPALIVE void fmnoise_toggle_panel() {

@@ -12,12 +12,14 @@
 #include "host/recorders/picture_file.h"
 #include "host/web/memory_sink.h"
 #include "host/web/page_run.h"
+#include "host/web/page_text.h"
 
 // The worker's side (web/worker.js).
 EM_JS(void, page_show_frame, (const std::uint8_t* rgb, int width, int height),
       { Module.page.showFrame(rgb, width, height); });
 EM_JS(void, page_play_sound, (const std::int16_t* samples, int count),
       { Module.page.playSound(samples, count); });
+EM_JS(void, page_show_text, (const char* text), { Module.page.showText(UTF8ToString(text)); });
 EM_JS(void, page_show_panel_box,
       (const std::uint8_t* rgb, int width, int x, int y, int box_width, int box_height),
       { Module.page.showPanelBox(rgb, width, x, y, box_width, box_height); });
@@ -60,14 +62,15 @@ RunPlan Recording(RunPlan plan) {
 
 }  // namespace
 
-PagePlay::PagePlay(RunPlan plan, std::uint32_t ahead_samples)
+PagePlay::PagePlay(RunPlan plan, std::uint32_t ahead_samples, bool reduced_motion)
     : plan_(Recording(std::move(plan))),
       ahead_samples_(std::max(ahead_samples, plan_.rate * kLeastAheadMs / 1000)),
       sound_(plan_.rate, Resampling::kLive),
       keyboard_(plan_.stops, plan_.keys),
       session_(plan_, keyboard_, this, [this](const auto& path) { return Open(path); }),
       hotkeys_(session_, NextDownloadName),
-      panel_(session_, plan_.rate) {
+      panel_(session_, plan_.rate),
+      pictures_(reduced_motion) {
   session_.Listen(static_cast<machine::FrameObserver&>(*this));
   sound_.AddSink(*this);
   session_.pc().AddAudioObserver(sound_);
@@ -103,7 +106,7 @@ void PagePlay::SaveScreenshot() {
   const std::filesystem::path name =
       NextDownloadName(OutputOf(OutputKind::Screenshot).extensions.front());
   if (const auto error =
-          WritePictureFile(ScaleToCanvas(picture_, plan_.scale), name, OpenDownload)) {
+          WritePictureFile(ScaleToCanvas(pictures_.drawn(), plan_.scale), name, OpenDownload)) {
     fmt::print(stderr, "fmnoise: {}\n", *error);
   }
 }
@@ -113,13 +116,18 @@ void PagePlay::SwitchOff() {
   session_.SwitchOff(kExitOk);
 }
 
+// The page draws the frame at its next animation frame, within one of its sending: the guard
+// counts its flashes on the worker's clock, which is the page's.
 void PagePlay::FrameStarted(const machine::Frame& frame) {
-  if (shown_ && SamePicture(frame, shown_->view())) {
+  if (!pictures_.Take(frame, emscripten_get_now() / 1000)) {
     return;
   }
-  shown_.emplace(frame);
-  picture_ = ComposePicture(frame);
   fresh_ = true;
+  std::string text = machine::IsTextMode(frame.mode) ? PageText(frame.text) : std::string();
+  if (text != text_) {
+    text_ = std::move(text);
+    text_due_ = true;
+  }
 }
 
 // The sound goes to the worklet as soon as the resampler gives it out, and the PC waits there
@@ -141,8 +149,13 @@ void PagePlay::Pace(std::uint64_t /*frame_start_ns*/) {
     hotkeys_.Toggle(output);
   }
   toggles_.clear();
-  page_show_frame(fresh_ ? picture_.rgb.data() : nullptr, picture_.width, picture_.height);
+  const Picture& shown = pictures_.shown();
+  page_show_frame(fresh_ ? shown.rgb.data() : nullptr, shown.width, shown.height);
   fresh_ = false;
+  if (text_due_) {
+    page_show_text(text_.c_str());
+    text_due_ = false;
+  }
   panel_.TakeChanges([this](const Picture& panel, std::span<const PixelBox> changed) {
     if (whole_panel_due_ && !changed.empty()) {
       whole_panel_due_ = false;

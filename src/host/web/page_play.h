@@ -18,6 +18,7 @@
 
 #include "host/interactive/hotkey_recordings.h"
 #include "host/interactive/live_panel.h"
+#include "host/interactive/shown_picture.h"
 #include "host/picture/picture.h"
 #include "host/run/run_plan.h"
 #include "host/run/session.h"
@@ -33,8 +34,9 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
  public:
   // A play of that plan (its core, speed and keys: a link's run); ahead_samples: how far the PC
   // may run ahead of what the worklet has played, the most its device takes at a time and a
-  // little more.
-  PagePlay(RunPlan plan, std::uint32_t ahead_samples);
+  // little more; reduced_motion: the visitor's browser asks for it, and every flash is shown
+  // softened.
+  PagePlay(RunPlan plan, std::uint32_t ahead_samples, bool reduced_motion);
 
   // Runs the program to its end, yielding to the browser; gives the exit status.
   int Run();
@@ -46,6 +48,7 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   // next frame.
   void ToggleRecording(OutputKind output) { toggles_.push_back(output); }
   void SetPaused(bool paused) { paused_ = paused; }
+  void SetReducedMotion(bool reduced_motion) { pictures_.set_reduced_motion(reduced_motion); }
   // Shows or hides the inspector's panel; the page is sent what changed of it at every frame.
   void TogglePanel() {
     panel_.Toggle();
@@ -82,9 +85,11 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   // A panel just shown goes to the page whole at its first paint: what its painter draws once
   // (headings, scales, the legend) is in no box of the changes that follow.
   bool whole_panel_due_ = false;
-  std::optional<machine::FrameSnapshot> shown_;
-  Picture picture_;
-  bool fresh_ = false;               // a picture the page has not drawn yet
+  ShownPicture pictures_;
+  bool fresh_ = false;  // a picture the page has not drawn yet
+  // The text screen's text as the page was last sent it (empty outside the text modes).
+  std::string text_;
+  bool text_due_ = false;
   std::vector<OutputKind> toggles_;  // recordings to start or stop at the next frame
   bool paused_ = false;
   bool stopping_ = false;

@@ -3,13 +3,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "host/interactive/flash_guard.h"
+#include "host/interactive/flash_rate.h"
 #include "host/platform/messages.h"
 #include "host/recorders/outputs.h"
 #include "host/run/scripted_keyboard.h"
 #include "host/run/session.h"
 #include "host/run/text_screen_dump.h"
 #include "host/web/memory_sink.h"
+#include "machine/bios_keys.h"
 
 namespace host {
 namespace {
@@ -70,6 +74,21 @@ class NoFiles final : public FileSystem {
   }
   bool ProgramOnPath(std::string_view) const override { return false; }
 };
+
+// The keys a summary names before it counts the rest.
+constexpr std::size_t kKeysNamed = 8;
+
+// A moment as a sentence says it: "1 s", "2.5 s", "pass 12".
+std::string Spoken(const Moment& moment) {
+  if (moment.is_pass()) {
+    return fmt::format("pass {}", moment.at);
+  }
+  // To the millisecond, in whole numbers (the module links no fixed-point formatting).
+  const std::uint64_t ms = (moment.at + 500'000) / 1'000'000;
+  std::string fraction = fmt::format("{:03}", ms % 1000);
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  return fmt::format("{}{}{} s", ms / 1000, fraction.empty() ? "" : ".", fraction);
+}
 
 std::string FileOrEmpty(const MemoryFiles& files, const std::filesystem::path& path) {
   const std::string* bytes = files.Find(path);
@@ -154,6 +173,31 @@ PageRunOptions LinkOptions(std::string_view fragment) {
     options.given.emplace_back(known->option, value);
   }
   return options;
+}
+
+LinkSummary SummaryOf(std::string_view fragment) {
+  const RunPlan plan = PagePlan(LinkOptions(fragment));
+  std::string plays = fmt::format("This link plays a run: core {}", plan.opl->name);
+  if (plan.speed != 1) {
+    plays += fmt::format(", speed {}", plan.speed);
+  }
+  const std::vector<ScriptedKey>& keys = plan.keys.keys;
+  for (std::size_t i = 0; i < std::min(keys.size(), kKeysNamed); ++i) {
+    plays += fmt::format("{}{} at {}", i == 0 ? ", keys " : ", ",
+                         machine::NameOfKey(keys[i].key).value_or("a key"), Spoken(keys[i].when));
+  }
+  if (keys.size() > kKeysNamed) {
+    plays += fmt::format(" and {} more", keys.size() - kKeysNamed);
+  }
+  LinkSummary summary{plays + ".", {}};
+  if (const double flashes = FlashesPerSecond(plan); flashes > kMostFlashesASecond) {
+    const auto tenths = static_cast<long>(std::lround(flashes * 10));
+    summary.flashes = fmt::format(
+        "At speed {} the picture flashes {}.{} times a second: the page shows at most {} of its "
+        "flashes a second in full and softens the others.",
+        plan.speed, tenths / 10, tenths % 10, kMostFlashesASecond);
+  }
+  return summary;
 }
 
 std::string LinkOf(const RunPlan& plan, std::string_view keys) {

@@ -43,6 +43,15 @@ PageRunResult RunInPage(const PageRunOptions& options);
 // as a browser writes it), as the options of the run (core is run()'s opl); a field that is not
 // one of those three is refused with a PlanRefusal. Its values are checked by PagePlan.
 PageRunOptions LinkOptions(std::string_view fragment);
+// What a link's run plays, said before it starts. plays: "This link plays a run: core mame,
+// speed 4, keys K at 1 s, X at 2 s." (the speed where it is not 1, the first keys); flashes:
+// where its speed makes the picture flash more than three times a second, a line that says so
+// and what the page does about it, else empty. Throws PlanRefusal for a link that is not one.
+struct LinkSummary {
+  std::string plays;
+  std::string flashes;
+};
+LinkSummary SummaryOf(std::string_view fragment);
 // The fragment of the link of a run: its core, its speed and the keys that it has been given
 // so far (a key script).
 std::string LinkOf(const RunPlan& plan, std::string_view keys);

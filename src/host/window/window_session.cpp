@@ -155,8 +155,8 @@ std::string Title(bool paused, bool recording_audio, bool capturing_vgm, int vol
   return title;
 }
 
-// Ctrl+F5: the picture shown now, on the file canvas (and the panel beside it when it is shown),
-// to the next free name.
+// Ctrl+F5: the frame of now as the program drew it (whatever the flash guard softened on the
+// screen), on the file canvas (and the panel beside it when it is shown), to the next free name.
 void SaveScreenshot(const Picture& picture, const Picture* panel, int scale) {
   const std::filesystem::path file =
       NextFreeName(OutputOf(OutputKind::Screenshot).extensions.front());
@@ -328,8 +328,8 @@ class WindowRun {
 
   void SaveShown() {
     const Picture shown_panel = panel_.shown() ? panel_.Snapshot() : Picture{};
-    SaveScreenshot(live_.link.Latest().picture, panel_.shown() ? &shown_panel : nullptr,
-                   plan_.scale);
+    SaveScreenshot(ComposePicture(live_.link.Latest().screen.view()),
+                   panel_.shown() ? &shown_panel : nullptr, plan_.scale);
   }
 
   void ToggleAudioRecording() {
