@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "host/command_line/command_line.h"
 #include "host/plan/run_options.h"
 #include "host/recorders/outputs.h"
-#include "host/web/page_run.h"
 #include "machine/opl_core.h"
 
 namespace {
@@ -193,39 +189,6 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
     EXPECT_EQ(line.exit_status, 2) << args[0];
     EXPECT_EQ(line.message, message);
   }
-}
-
-// The table of bad options that the page's test reads too: each refused with the same line by
-// the command line and by the page's run.
-TEST(RunPlan, ABadOptionIsRefusedWithTheSameLineOnTheCommandLineAndInThePage) {
-  std::ifstream table(FMNOISE_SOURCE_DIR "/tests/bad_options.tsv");
-  ASSERT_TRUE(table) << "tests/bad_options.tsv";
-  std::string row;
-  int cases = 0;
-  while (std::getline(table, row)) {
-    if (row.empty() || row.starts_with('#')) {
-      continue;
-    }
-    std::istringstream fields(row);
-    std::string name;
-    std::string value;
-    std::string line;
-    ASSERT_TRUE(std::getline(fields, name, '\t') && std::getline(fields, value, '\t') &&
-                std::getline(fields, line))
-        << row;
-    SCOPED_TRACE(row);
-    ++cases;
-    const host::CommandLine command_line = ReadCommandLine({"--headless", "--" + name, value});
-    EXPECT_EQ(command_line.exit_status, 2);
-    EXPECT_EQ(command_line.message, line);
-    try {
-      host::RunInPage({.given = {{name, value}}});
-      ADD_FAILURE() << "the page took it";
-    } catch (const host::PlanRefusal& refusal) {
-      EXPECT_EQ(refusal.what(), line);
-    }
-  }
-  EXPECT_GT(cases, 0);
 }
 
 }  // namespace

@@ -71,6 +71,17 @@ std::string Quoted(std::string_view text) {
   return Printable(text.substr(0, kLongestQuote)) + "...";
 }
 
+std::string Echoed(std::string_view value) {
+  if (!value.empty() && value.find_first_of(" \t'\"") == std::string_view::npos) {
+    return Quoted(value);
+  }
+  std::string inside;
+  for (const char c : value) {
+    inside += c == '\'' ? std::string("\\'") : std::string(1, c);
+  }
+  return "'" + Quoted(inside) + "'";
+}
+
 std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction) {
   if (names.empty()) {
     return {};

@@ -11,7 +11,6 @@
 #include "host/recorders/outputs.h"
 #include "host/recorders/picture_file.h"
 #include "host/web/memory_sink.h"
-#include "host/web/page_run.h"
 
 // The worker's side (web/worker.js).
 EM_JS(void, page_show_frame, (const std::uint8_t* rgb, int width, int height),
@@ -87,10 +86,6 @@ std::unique_ptr<ByteSink> PagePlay::Open(const std::filesystem::path& path) {
 
 std::string PagePlay::keys() const {
   return keys_sink_ != nullptr ? std::string(keys_sink_->bytes()) : recorded_keys_;
-}
-
-std::string PagePlay::link() const {
-  return LinkOf(plan_, keys());
 }
 
 int PagePlay::Run() {
