@@ -494,24 +494,22 @@ void PlanBuilder::Give(const RunOption& option, std::string value) {
   if (value.find('\0') != std::string::npos) {
     Refuse(option, value, "a NUL byte, which no value holds");
   }
-  given_[&option].push_back(std::move(value));
+  given_.emplace_back(&option, std::move(value));
 }
 
 RunPlan PlanBuilder::Finish() {
   for (const RunOption& option : RunOptions()) {
-    if (const auto given = given_.find(&option); given != given_.end() &&
-                                                 option.shape == RunOption::Shape::Value &&
-                                                 given->second.size() > 1) {
-      throw PlanRefusal(
-          fmt::format("{}: given {} times; it takes one value", option.name, given->second.size()));
+    const auto times = std::count_if(given_.begin(), given_.end(),
+                                     [&](const auto& given) { return given.first == &option; });
+    if (option.shape == RunOption::Shape::Value && times > 1) {
+      throw PlanRefusal(fmt::format("{}: given {} times; it takes one value", option.name, times));
     }
   }
   for (const RunOption& option : RunOptions()) {
-    const auto given = given_.find(&option);
-    if (given == given_.end()) {
-      continue;
-    }
-    for (const std::string& value : given->second) {
+    for (const auto& [given, value] : given_) {
+      if (given != &option) {
+        continue;
+      }
       if (option.shape != RunOption::Shape::Flag && value.empty()) {
         throw PlanRefusal(fmt::format("{} '': an empty value", option.name));
       }

@@ -7,12 +7,12 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/platform/file_system.h"
@@ -105,7 +105,7 @@ class PlanBuilder {
 
  private:
   const FileSystem& files_;
-  std::map<const RunOption*, std::vector<std::string>> given_;
+  std::vector<std::pair<const RunOption*, std::string>> given_;  // in the order given
   RunPlan plan_;
   std::optional<std::filesystem::path> key_file_;
 };
