@@ -12,7 +12,6 @@ namespace host {
 struct FrontEnd {
   std::string_view option;       // "--window"
   std::string_view description;  // for --help
-  std::string_view details;      // what the manual page says of it after that
   bool scripted;                 // its keys come from a key script, not a person
   bool (*available)();           // whether it can run here, for the default choice
   // When it is chosen and cannot run here, what it needs (the command line is refused), or

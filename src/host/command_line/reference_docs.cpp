@@ -9,6 +9,7 @@
 #include "host/command_line/command_line.h"
 #include "host/command_line/front_ends.h"
 #include "host/interactive/hotkeys.h"
+#include "host/plan/key_script_syntax.h"
 #include "host/plan/run_options.h"
 #include "host/platform/messages.h"
 #include "host/recorders/outputs.h"
@@ -42,32 +43,52 @@ std::string WithParts(std::string_view source, std::string_view comment, const P
   return out;
 }
 
+// The manual's own words on options, after their help: each block of roff after a comment line
+// ".\\" about --OPTION", to the next comment or section. Gives them by option, and the source
+// without them.
+using Abouts = std::map<std::string, std::string, std::less<>>;
+std::pair<std::string, Abouts> WithoutAbouts(std::string_view source) {
+  constexpr std::string_view kAbout = ".\\\" about ";
+  std::string rest;
+  Abouts abouts;
+  std::string* about = nullptr;
+  while (!source.empty()) {
+    const std::size_t end = source.find('\n');
+    const std::string_view line = source.substr(0, end);
+    source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+    if (line.starts_with(kAbout)) {
+      about = &abouts[std::string(line.substr(kAbout.size()))];
+    } else if (line.starts_with(".\\\"") || line.starts_with(".S")) {
+      about = nullptr;
+    }
+    if (about == nullptr) {
+      rest.append(line).append("\n");
+    } else if (!line.starts_with(kAbout)) {
+      about->append(line).append("\n");
+    }
+  }
+  return {rest, abouts};
+}
+
 // An option of the command line as the references show it.
 struct ShownOption {
   std::string_view name;
   std::string_view placeholder;  // "" for a flag
   std::string_view section;
-  std::string text;  // its help, and what the manual says of it besides
+  std::string_view help;
   const RunOption* row = nullptr;
 };
-
-std::string TextOf(std::string_view help, std::string_view details) {
-  return details.empty() ? fmt::format("{}.", help) : fmt::format("{}. {}", help, details);
-}
 
 // In the order of --help: the front ends, the options of a run, the command line's own.
 std::vector<ShownOption> ShownOptions() {
   std::vector<ShownOption> options;
   for (const FrontEnd& front_end : FrontEnds()) {
-    options.push_back({front_end.option, "", kFrontEndsSection,
-                       TextOf(front_end.description, front_end.details)});
+    options.push_back({front_end.option, "", kFrontEndsSection, front_end.description});
   }
   for (const RunOption& option : RunOptions()) {
-    options.push_back({option.name, option.placeholder, option.section,
-                       TextOf(option.help, option.details), &option});
+    options.push_back({option.name, option.placeholder, option.section, option.help, &option});
   }
-  options.push_back(
-      {kListAudioDevices.name, "", kFrontEndsSection, TextOf(kListAudioDevices.help, "")});
+  options.push_back({kListAudioDevices.name, "", kFrontEndsSection, kListAudioDevices.help});
   return options;
 }
 
@@ -129,7 +150,7 @@ std::string RoffHead(std::string_view name, std::string_view placeholder) {
              : fmt::format(".BI {} \" {}\"\n", RoffPlain(name), RoffPlain(placeholder));
 }
 
-std::string ManualOptions() {
+std::string ManualOptions(Abouts& abouts) {
   const std::vector<ShownOption> options = ShownOptions();
   std::string out;
   for (const std::string_view section : Sections(options)) {
@@ -138,7 +159,11 @@ std::string ManualOptions() {
       if (option.section != section) {
         continue;
       }
-      out += ".TP\n" + RoffHead(option.name, option.placeholder) + Roff(option.text) + "\n";
+      out += ".TP\n" + RoffHead(option.name, option.placeholder) + Roff(option.help) + ".\n";
+      if (const auto about = abouts.find(option.name); about != abouts.end()) {
+        out += about->second;
+        abouts.erase(about);
+      }
       if (option.row != nullptr && option.row->names == RunOption::Names::Core) {
         out += ".RS\n";
         for (const machine::OplCoreType& core : machine::OplCoreTypes()) {
@@ -147,6 +172,10 @@ std::string ManualOptions() {
         out += ".RE\n";
       }
     }
+  }
+  if (!abouts.empty()) {
+    throw ReferenceSourceError(
+        fmt::format("words about '{}', which is no option", Quoted(abouts.begin()->first)));
   }
   return out;
 }
@@ -310,11 +339,16 @@ std::string CompletionOptions() {
 }  // namespace
 
 std::string ManualPage(std::string_view source) {
-  return WithParts(source, ".\\\" ",
+  auto [rest, abouts] = WithoutAbouts(source);
+  return WithParts(rest, ".\\\" ",
                    {{"title",
                      [] {
-                       return fmt::format(".TH FMNOISE 1 \"\" \"{}\" \"User Commands\"\n",
-                                          RoffPlain(kVersionText));
+                       // And the strings that the words about the options use.
+                       return fmt::format(
+                           ".TH FMNOISE 1 \"\" \"{}\" \"User Commands\"\n.ds key-names {}\n.ds "
+                           "default-core {}\n",
+                           RoffPlain(kVersionText), RoffPlain(KeyNamesText()),
+                           RoffPlain(machine::DefaultOplCore().name));
                      }},
                     {"synopsis",
                      [] {
@@ -325,7 +359,7 @@ std::string ManualPage(std::string_view source) {
                        return fmt::format(".B fmnoise\n[{}]\n[\\fIOPTION\\fR]...\n",
                                           fmt::join(front_ends, " | "));
                      }},
-                    {"options", ManualOptions},
+                    {"options", [&abouts] { return ManualOptions(abouts); }},
                     {"outputs", ManualOutputs},
                     {"hotkeys", ManualHotkeys},
                     {"page fields", ManualPageFields}});

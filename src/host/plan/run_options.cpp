@@ -261,8 +261,6 @@ std::vector<RunOption> MakeRunOptions() {
        .shape = Shape::Flag,
        .section = kFrontEndsSection,
        .help = "No sound from the audio device; recordings still work",
-       .details = "The wall clock paces the run, as it does after one warning line where there "
-                  "is no audio device.",
        .apply = ApplyMute},
       {.name = "--volume",
        .shape = Shape::Value,
@@ -275,7 +273,6 @@ std::vector<RunOption> MakeRunOptions() {
        .placeholder = "NAME",
        .section = kFrontEndsSection,
        .help = "Play the sound on this audio device (--list-audio-devices)",
-       .details = "By the name that --list-audio-devices gives; a name that is none is refused.",
        .names = Names::AudioDevice,
        .apply = ApplyAudioDevice},
       {.name = "--quiet",
@@ -288,7 +285,6 @@ std::vector<RunOption> MakeRunOptions() {
        .placeholder = "SECONDS",
        .section = kTiming,
        .help = "Press Esc at this virtual time (seconds)",
-       .details = "A number of seconds (30, 2.5) or a time as a key script writes it (300ms).",
        .run_field = "seconds",
        .apply = ApplySeconds},
       {.name = "--passes",
@@ -302,19 +298,9 @@ std::vector<RunOption> MakeRunOptions() {
        .shape = Shape::Value,
        .placeholder = "SCRIPT",
        .section = kTiming,
-       .help = "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE (headless)",
-       .details = fmt::format(
-           "Keys typed into the emulated keyboard of a headless run: WHEN:KEY items separated "
-           "by commas or line breaks. WHEN is pN (the key is waiting when pass N reads its "
-           "key; the first pass, pass 0, reads none) or a virtual time (2.5s, 300ms). KEY is "
-           "one printable character, case kept, or a name: {}; Keypad5 is the keypad's 5 with "
-           "NumLock off and Ctrl-2 the NUL. Ctrl- and a letter or one of 6 - [ ] \\ (Ctrl-[ is "
-           "ESC), Shift-, Ctrl- or Alt- and a key without a character (Ctrl-Up, Shift-F5), "
-           "Alt- and a character's key (Alt-k) are keys too. Keys of one WHEN are typed in "
-           "the order given; the final key wait idles until the next timed key, or is "
-           "answered by Enter once the script has none left. @FILE reads the script from a "
-           "file of at most {} MiB, as --record-keys writes it.",
-           KeyNamesText(), kLargestKeyScript >> 20),
+       .help = fmt::format("Key script WHEN:KEY,... (p12:K,2.5s:Enter), or @FILE of at most {} "
+                           "MiB (headless)",
+                           kLargestKeyScript >> 20),
        .run_field = "keys",
        .link_field = "keys",
        .names = Names::KeyScript,
@@ -325,8 +311,6 @@ std::vector<RunOption> MakeRunOptions() {
        .section = kPc,
        .help = fmt::format("Run the emulated PC this many times faster, {} to {} (default 1)",
                            kSlowestSpeed, kFastestSpeed),
-       .details = "Every cost of its virtual clock is divided by X: the same run, bit for bit, "
-                  "in less or more virtual time.",
        .run_field = "speed",
        .link_field = "speed",
        .apply = ApplySpeed},
@@ -337,13 +321,6 @@ std::vector<RunOption> MakeRunOptions() {
        .help = fmt::format("FM emulator core: {} (default {}), or {}DEVICE for a real chip",
                            fmt::join(CoreNames(), ", "), machine::DefaultOplCore().name,
                            kRealChipPrefix),
-       .details = fmt::format(
-           "Each core runs at the chip's own rate, 49716 Hz, every register write at the "
-           "sample its virtual time falls in. {}DEVICE sends every write to a real YM3812 or "
-           "YMF262 on a board behind that serial line (115200 baud, 8N1, three bytes a write), "
-           "paced to the wall clock in every front end and silenced at the start and on every "
-           "way out; --audio then records the {} core's sound of the same writes.",
-           kRealChipPrefix, machine::DefaultOplCore().name),
        .run_field = "opl",
        .link_field = "core",
        .names = Names::Core,
@@ -354,9 +331,6 @@ std::vector<RunOption> MakeRunOptions() {
        .section = kPc,
        .help = fmt::format("Host audio sample rate, {} to {} Hz (default {})", kLowestRate,
                            kHighestRate, kDefaultRate),
-       .details = "One resampler (libsoxr) makes it from the chip's 49716 Hz for every "
-                  "recording; the audio device's sound is made by a short filter of its own, "
-                  "for a shorter delay.",
        .apply = ApplyRate},
   };
   for (const OutputType& type : OutputTypes()) {
@@ -366,7 +340,6 @@ std::vector<RunOption> MakeRunOptions() {
          .placeholder = type.placeholder(),
          .section = type.section,
          .help = std::string(type.records),
-         .details = std::string(type.details),
          .names = type.target == OutputType::Target::Folder ? Names::Folder : Names::File,
          .apply = ApplyOutput,
          .output = &type});
@@ -375,9 +348,6 @@ std::vector<RunOption> MakeRunOptions() {
                      .shape = Shape::Flag,
                      .section = kInspector,
                      .help = "Picture files show the FM chip's inspector panel beside the screen",
-                     .details = "Screenshots, frames and video show the panel beside the "
-                                "picture: the registers, the voices and operators, the sound's "
-                                "waveform and spectrum as they stand at each frame.",
                      .apply = ApplyInspector});
   options.push_back(
       {.name = "--scale",
@@ -387,8 +357,6 @@ std::vector<RunOption> MakeRunOptions() {
        .help = fmt::format("The window (default 3: 960x720) and picture files (default "
                            "{}: 1280x960) at N x 320x240",
                            kDefaultFileScale),
-       .details = "Scales 5, 10 and 15 give every pixel of the 320x200 picture a whole number "
-                  "of rows and columns; the others blend neighbouring rows.",
        .apply = ApplyScale});
   return options;
 }

@@ -55,8 +55,6 @@ struct RunOption {
   std::string_view placeholder = {};  // "X"; empty for a flag
   std::string_view section;           // its part of --help and of the manual page
   std::string help;                   // what it does, one line for --help
-  // What the manual page says of it after its help, where it says more; plain text.
-  std::string details = {};
   // Its field in the page's run() ("speed") and in a link ("speed"), or "" where the page does
   // not take it there.
   std::string_view run_field = {};

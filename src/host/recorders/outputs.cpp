@@ -107,10 +107,6 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::File,
      .section = "Recordings",
      .records = "Record the sound to FILE: .wav, .flac or .ogg (- streams WAV to standard output)",
-     .details =
-         "Mono at the host rate. WAV is 16-bit PCM and becomes RF64 in place past 4 GiB (12.4 "
-         "hours at 48 kHz); FLAC and Ogg Vorbis come from libsndfile. The card's output is "
-         "AC-coupled, as on a real card: a constant level fades to silence.",
      .extensions = kAudioExtensions,
      .extension_chooses_format = true,
      .streams = true,
@@ -121,9 +117,6 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::File,
      .section = "Recordings",
      .records = "Record every FM register write to FILE as VGM (- for standard output)",
-     .details = "VGM 1.51 for a YM3812 (clock 3579545 Hz), each write at the 44100 Hz sample its "
-                "virtual time falls in, with a GD3 tag: the format to keep, for it holds the "
-                "write timing that makes the noise.",
      .extensions = {".vgm"},
      .extension_chooses_format = false,
      .streams = true,
@@ -134,9 +127,6 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::File,
      .section = "Recordings",
      .records = "Record the FM register writes to FILE as DOSBox DRO (- for standard output)",
-     .details = "DRO 2.0 for an OPL2, in whole milliseconds: most of a pass's writes fall into one "
-                "millisecond, so a player plays them in bursts and it sounds different. Only the "
-                "writes to the 123 registers a YM3812 has are kept.",
      .extensions = {".dro"},
      .extension_chooses_format = false,
      .streams = true,
@@ -147,8 +137,6 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::File,
      .section = "Recordings",
      .records = "Write the machine trace to FILE (- for standard output)",
-     .details = "One line for every machine operation of the program, in the format of "
-                "docs/trace-format.md.",
      .extensions = {".trace"},
      .extension_chooses_format = false,
      .streams = true,
@@ -159,9 +147,6 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::File,
      .section = "Recordings",
      .records = "Write the run's keys to FILE as a key script that --keys @FILE replays",
-     .details =
-         "By pass, each key by the name of its whole key word, so that the replay is the run "
-         "played.",
      .extensions = {".keys"},
      .extension_chooses_format = false,
      .streams = false,
@@ -172,9 +157,6 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::FileAtMoment,
      .section = "Pictures",
      .records = "PNG of the screen at FILE@WHEN (2.5s, p120), or at the final key wait",
-     .details = "WHEN is a virtual time (2.5s) or the moment a pass reads its key (p120); a bare "
-                "FILE is the screen when the final key wait begins, the help page. Any number of "
-                "them.",
      .extensions = {".png"},
      .extension_chooses_format = false,
      .streams = false,
@@ -186,11 +168,6 @@ const std::vector<OutputType> kOutputTypes = {
      .section = "The chip inspector",
      .records = "The FM chip's registers, voices and operators as text at FILE@WHEN, or at the "
                 "final key wait",
-     .details =
-         "Every register as RR=VV, then a line for each voice and operator in the chip's own "
-         "units, each register's last write and its writes in the second before, and the "
-         "output level (docs/inspect-format.md). WHEN as for --screenshot; any number of "
-         "them.",
      .extensions = {".txt"},
      .extension_chooses_format = false,
      .streams = false,
@@ -201,9 +178,6 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::File,
      .section = "The chip inspector",
      .records = "The whole run's sound as a spectrogram PNG, impacts and keys marked",
-     .details = "Time across, frequency up to the Nyquist limit on a log scale, the level in dB on "
-                "the viridis colour map, with axes, a colour bar and a mark at every impact and "
-                "every key.",
      .extensions = {".png"},
      .extension_chooses_format = false,
      .streams = false,
@@ -214,7 +188,6 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::Folder,
      .section = "Pictures",
      .records = "Every frame as DIR/frame-000000.png",
-     .details = "Numbered from 0; the help page is held for 3 s (210 frames) at the end.",
      .extensions = {},
      .extension_chooses_format = false,
      .streams = false,
@@ -226,8 +199,6 @@ const std::vector<OutputType> kOutputTypes = {
      .target = Target::File,
      .section = "Recordings",
      .records = "Record picture and sound to FILE (MP4, needs ffmpeg)",
-     .details = "H.264 at the VGA's 70.086 frames a second and AAC sound, made by the ffmpeg "
-                "program; the help page is held for 3 s at the end.",
      .extensions = {".mp4"},
      .extension_chooses_format = false,
      .streams = false,

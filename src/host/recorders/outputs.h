@@ -41,7 +41,6 @@ struct OutputType {
   Target target;
   std::string_view section;  // its part of --help
   std::string_view records;  // what it records, for --help
-  std::string_view details;  // what the manual page says of it after that, where it says more
   // The names it is known by, the usual one first (the one hotkey files get); when the
   // extension chooses the format, a name must end in one of them.
   std::vector<std::string_view> extensions;
