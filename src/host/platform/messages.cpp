@@ -72,14 +72,18 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string Echoed(std::string_view value) {
+  std::string shown = Quoted(value);
   if (!value.empty() && value.find_first_of(" \t'\"") == std::string_view::npos) {
-    return Quoted(value);
+    return shown;
   }
-  std::string inside;
-  for (const char c : value) {
-    inside += c == '\'' ? std::string("\\'") : std::string(1, c);
+  std::string quoted = "'";
+  for (const char c : shown) {
+    if (c == '\'') {
+      quoted += '\\';
+    }
+    quoted += c;
   }
-  return "'" + Quoted(inside) + "'";
+  return quoted + "'";
 }
 
 std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction) {

@@ -138,7 +138,7 @@ void PagePlay::Pace(std::uint64_t /*frame_start_ns*/) {
   toggles_.clear();
   page_show_frame(fresh_ ? picture_.rgb.data() : nullptr, picture_.width, picture_.height);
   fresh_ = false;
-  panel_.TakeChanges([this](const Picture& panel, std::span<const PixelBox> changed) {
+  panel_.ShowChanges([this](const Picture& panel, std::span<const PixelBox> changed) {
     if (whole_panel_due_ && !changed.empty()) {
       whole_panel_due_ = false;
       page_show_panel_box(panel.rgb.data(), panel.width, 0, 0, panel.width, panel.height);

@@ -80,14 +80,17 @@ std::string Shown(const PageField& field) {
                                              : Quoted(field.value);
 }
 
-// The plan of the fields that name options by `names` (a row's run_field or link_field); a
-// field of another name is refused as not `what`, the names it could have listed (`more`
-// after the rows').
+// The plan of the fields that name options by `names` (a row's run_field or link_field), but
+// for those of the names in `more`, which the caller takes; a field of another name is refused
+// as not `what`, with the names it could have (the rows', then `more`).
 RunPlan PlanOfFields(const std::vector<PageField>& fields, std::string_view RunOption::*names,
                      std::string_view what, const std::vector<std::string_view>& more) {
   const NoFiles no_files;
   PlanBuilder builder(no_files);
   for (const PageField& field : fields) {
+    if (std::find(more.begin(), more.end(), field.name) != more.end()) {
+      continue;
+    }
     const RunOption* option = RunOptionByField(names, field.name);
     if (option == nullptr) {
       std::vector<std::string_view> known = RunOptionFields(names);
@@ -111,26 +114,23 @@ RunPlan PlanOfFields(const std::vector<PageField>& fields, std::string_view RunO
 }  // namespace
 
 RunPlan RunPlanOf(const std::vector<PageField>& fields) {
-  std::vector<PageField> options;
-  std::vector<const MemoryOutput*> outputs;
   std::vector<std::string_view> output_fields;
   for (const MemoryOutput& output : kMemoryOutputs) {
     output_fields.push_back(output.field);
   }
-  for (const PageField& field : fields) {
-    const auto output = std::find_if(std::begin(kMemoryOutputs), std::end(kMemoryOutputs),
-                                     [&](const MemoryOutput& o) { return o.field == field.name; });
-    if (output == std::end(kMemoryOutputs)) {
-      options.push_back(field);
-    } else if (field.kind != PageField::Kind::Boolean) {
-      throw PlanRefusal(fmt::format("{}: {} is not true or false", field.name, Shown(field)));
-    } else if (field.value == "true") {
-      outputs.push_back(&*output);
+  RunPlan plan = PlanOfFields(fields, &RunOption::run_field, "an option of run()", output_fields);
+  for (const MemoryOutput& output : kMemoryOutputs) {
+    for (const PageField& field : fields) {
+      if (field.name != output.field) {
+        continue;
+      }
+      if (field.kind != PageField::Kind::Boolean) {
+        throw PlanRefusal(fmt::format("{}: {} is not true or false", field.name, Shown(field)));
+      }
+      if (field.value == "true") {
+        plan.outputs.push_back({&OutputOf(output.kind), output.file, {}});
+      }
     }
-  }
-  RunPlan plan = PlanOfFields(options, &RunOption::run_field, "an option of run()", output_fields);
-  for (const MemoryOutput* output : outputs) {
-    plan.outputs.push_back({&OutputOf(output->kind), output->file, {}});
   }
   return plan;
 }
@@ -189,16 +189,19 @@ std::string LinkOf(std::string_view fragment, std::string_view keys) {
   }
   // The link's fields as they were given, its keys last: those given.
   const std::string_view keys_field = RunOptionByName("--keys")->link_field;
-  std::vector<std::string> link;
+  std::string link;
+  const auto add = [&link](std::string_view name, std::string_view value) {
+    link += (link.empty() ? "" : "&") + PercentEncoded(name) + "=" + PercentEncoded(value);
+  };
   for (const PageField& field : LinkFields(fragment)) {
     if (field.name != keys_field) {
-      link.push_back(fmt::format("{}={}", PercentEncoded(field.name), PercentEncoded(field.value)));
+      add(field.name, field.value);
     }
   }
   if (!items.empty()) {
-    link.push_back(fmt::format("{}={}", keys_field, PercentEncoded(items)));
+    add(keys_field, items);
   }
-  return fmt::format("{}", fmt::join(link, "&"));
+  return link;
 }
 
 }  // namespace host

@@ -223,7 +223,7 @@ class WindowRun {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, kLongestWaitMs)) {
         do {
-          Take(event);
+          Handle(event);
         } while (SDL_PollEvent(&event));
       }
       Draw();
@@ -235,7 +235,7 @@ class WindowRun {
   }
 
  private:
-  void Take(const SDL_Event& event) {
+  void Handle(const SDL_Event& event) {
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
       live_.link.Stop();
@@ -249,7 +249,7 @@ class WindowRun {
       // when its text is taken, which may have been let go by then.
       chord_held_ = (event.key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) != 0;
       if (const auto hotkey = HotkeyFor(event.key)) {
-        Carry(*hotkey);
+        Perform(*hotkey);
       } else if (const auto key = KeyForKeyDown(event.key)) {
         live_.keyboard.Type(*key);
       }
@@ -263,7 +263,7 @@ class WindowRun {
   }
 
   // What each hotkey of the hotkeys' table does in the window.
-  void Carry(Hotkey hotkey) {
+  void Perform(Hotkey hotkey) {
     struct HotkeyAction {
       Hotkey hotkey;
       void (WindowRun::*action)();
@@ -296,7 +296,7 @@ class WindowRun {
       screen_.Show(live_.link.Latest().picture);
     }
     if (panel_.shown()) {
-      panel_.TakeChanges([&](const Picture& shown, std::span<const PixelBox> changed) {
+      panel_.ShowChanges([&](const Picture& shown, std::span<const PixelBox> changed) {
         screen_.ShowPanel(shown, changed);
       });
     }
