@@ -3,6 +3,7 @@
 
 #include "host/command_line/command_line.h"
 #include "host/plan/run_options.h"
+#include "host/platform/messages.h"
 #include "host/recorders/outputs.h"
 #include "machine/opl_core.h"
 
@@ -131,8 +132,20 @@ TEST(CommandLine, StandardOutputIsTakenByOneStreamingOutput) {
   EXPECT_EQ(line.plan.outputs.at(0).path, "-");
   EXPECT_EQ(ReadCommandLine({"--headless", "--trace", "-", "--vgm", "-"}).message,
             "--trace -: standard output is taken by --vgm");
-  EXPECT_EQ(ReadCommandLine({"--headless", "--video", "-"}).message,
-            "--video -: only --audio, --vgm, --dro and --trace write to standard output");
+  // One that does not is refused, with those that do, from the outputs' table.
+  std::vector<std::string_view> streaming;
+  const host::OutputType* not_streaming = nullptr;
+  for (const host::OutputType& type : host::OutputTypes()) {
+    if (type.streams) {
+      streaming.push_back(type.option);
+    } else if (type.target == host::OutputType::Target::File) {
+      not_streaming = &type;
+    }
+  }
+  ASSERT_NE(not_streaming, nullptr);
+  const std::string option(not_streaming->option);
+  EXPECT_EQ(ReadCommandLine({"--headless", option, "-"}).message,
+            option + " -: only " + host::ListNames(streaming, "and") + " write to standard output");
 }
 
 TEST(CommandLine, EveryCoreOfTheTableIsTakenAndAnUnknownOneListsThemAll) {

@@ -566,7 +566,7 @@ describe('the web page', () => {
     await page.close();
 
     const refused = [
-      ['core=ymf262&keys=1s:K', /--opl ymf262: not an emulator core \(nuked, mame, woody\)/],
+      ['core=ymf262&keys=1s:K', /--opl ymf262: not an emulator core \(/],
       ['core=mame&speed=fast', /--speed fast: not a speed from 0.001 to 1000/],
       ['speed=0', /--speed 0: not a speed from 0.001 to 1000/],
       ['keys=1s:Foo', /--keys: item 1 '1s:Foo': unknown key 'Foo'/],
