@@ -94,10 +94,11 @@ const std::vector<Example>& Examples() {
          EXPECT_NE(ran.out.find("Ctrl+F8"), std::string::npos) << "the hotkeys";
          EXPECT_NE(ran.out.find("Ctrl-Break"), std::string::npos) << "the key names";
        }},
-      // Once installed: the manual page of an installation into the test's folder.
+      // Once installed: man finds the page beside the fmnoise on the PATH, as after
+      // make install PREFIX=~/.local.
       {"man fmnoise",
-       "cmake --install '" FMNOISE_BUILD_DIR "' --prefix prefix >/dev/null &&"
-       " MANPATH=prefix/share/man MANWIDTH=100 man fmnoise",
+       "cmake --install '" FMNOISE_BUILD_DIR "' --prefix \"$PWD/prefix\" >/dev/null &&"
+       " PATH=\"$PWD/prefix/bin:$PATH\" MANWIDTH=100 man fmnoise",
        [](const Ran& ran) {
          EXPECT_EQ(ran.status, 0) << ran.err;
          EXPECT_NE(ran.out.find("THE WEB PAGE"), std::string::npos) << ran.out;
