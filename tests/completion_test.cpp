@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/plan/run_options.h"
+#include "machine/opl_core.h"
 #include "run_binary.h"
 
 namespace {
@@ -42,13 +44,14 @@ class Completion : public ::testing::Test {
         << "#!/bin/sh\necho \"$@\" >>'" << (folder_ / "asked.txt").string() << "'\ncat '"
         << (folder_ / "devices.txt").string() << "'\n";
     fs::permissions(folder_ / "bin/fmnoise", fs::perms::owner_all);
-    std::ofstream(folder_ / "complete.sh") << "source '" << kCompletion.string() << "'\n"
-                                           << "COMP_WORDBREAKS=$' \\t\\n\"\\'><=;|&(:'\n"
-                                           << "PATH='" << (folder_ / "bin").string() << "':$PATH\n"
-                                           << "IFS= read -r -d '' COMP_LINE\n"
-                                           << "COMP_POINT=${#COMP_LINE}\n"
-                                           << "_fmnoise\n"
-                                           << "if ((${#COMPREPLY[@]})); then printf '%s\\0' \"${COMPREPLY[@]}\"; fi\n";
+    std::ofstream(folder_ / "complete.sh")
+        << "source '" << kCompletion.string() << "'\n"
+        << "COMP_WORDBREAKS=$' \\t\\n\"\\'><=;|&(:'\n"
+        << "PATH='" << (folder_ / "bin").string() << "':$PATH\n"
+        << "IFS= read -r -d '' COMP_LINE\n"
+        << "COMP_POINT=${#COMP_LINE}\n"
+        << "_fmnoise\n"
+        << "if ((${#COMPREPLY[@]})); then printf '%s\\0' \"${COMPREPLY[@]}\"; fi\n";
     fs::create_directories(folder_ / "work");
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -138,7 +141,11 @@ TEST_F(Completion, OffersFilesWithHostileNamesAsTheyAreAndAudioOnlyByItsExtensio
 TEST_F(Completion, OffersTheOptionsAndTheCoresAndASerialLineAfterItsColon) {
   EXPECT_EQ(Offered("fmnoise --sp"), Sorted({"--speed", "--spectrogram"}));
   EXPECT_EQ(Offered("fmnoise --headless --seconds "), std::vector<std::string>{});
-  EXPECT_EQ(Offered("fmnoise --opl "), Sorted({"nuked", "mame", "woody", "serial:"}));
+  std::vector<std::string> cores = {std::string(host::kRealChipPrefix)};
+  for (const machine::OplCoreType& core : machine::OplCoreTypes()) {
+    cores.emplace_back(core.name);
+  }
+  EXPECT_EQ(Offered("fmnoise --opl "), Sorted(cores));
   // The shell keeps "serial:" (its ':' breaks the word for completion): the device follows.
   EXPECT_EQ(Offered("fmnoise --opl serial:/dev/nul"), std::vector<std::string>{"/dev/null"});
 }
