@@ -191,7 +191,6 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
       {{"--vgm", "x.vgm", "--dro", "./x.vgm"}, "--dro ./x.vgm: the same file as --vgm x.vgm"},
       {{"--screenshot", "s.png@p0"},
        "--screenshot s.png@p0: 'p0' is pass 0, which reads no key (the first key read is p1)"},
-      {{"--window", "--headless"}, "--window, --terminal and --headless: choose one front end"},
       {{"--window", "--keys", "p1:K"},
        "--keys: a key script drives headless runs (add --headless)"},
       {{"--keys", "p1:K", "--trace", "t", "--keys", "p2:K", "--keys", "p3:K"},
@@ -202,6 +201,16 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
     EXPECT_EQ(line.exit_status, 2) << args[0];
     EXPECT_EQ(line.message, message);
   }
+}
+
+TEST(CommandLine, TwoFrontEndsAreRefusedWithEveryFrontEndNamed) {
+  std::vector<std::string_view> names;
+  for (const host::FrontEnd& front_end : host::FrontEnds()) {
+    names.push_back(front_end.option);
+  }
+  const host::CommandLine line = ReadCommandLine({"--window", "--headless"});
+  EXPECT_EQ(line.exit_status, 2);
+  EXPECT_EQ(line.message, host::ListNames(names, "and") + ": choose one front end");
 }
 
 }  // namespace

@@ -278,6 +278,16 @@ TEST_P(RunsAsDocumented, AndDoesWhatItsTextSays) {
 INSTANTIATE_TEST_SUITE_P(Docs, RunsAsDocumented,
                          ::testing::Range<std::size_t>(0, Examples().size()));
 
+// A README a terminal shows as it is written: no line past 100 characters.
+TEST(DocsExamples, TheReadmesLinesAreAtMostAHundredCharacters) {
+  std::istringstream lines(ReadFile(kSource / "README.md"));
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    EXPECT_LE(line.size(), 100u) << "README.md:" << number << ": " << line;
+  }
+}
+
 TEST(DocsExamples, TheMakeTargetsOfTheDocsAreThere) {
   for (const auto& [command, shows] : MakeExamples()) {
     const fs::path folder = testing_support::TestFolder("docs-make");
