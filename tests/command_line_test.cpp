@@ -181,6 +181,11 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
       {{"--scale", "17"}, "--scale 17: not a whole number from 1 to 16"},
       {{"--volume", "101"}, "--volume 101: not a percentage from 0 to 100"},
       {{"--volume", "-1"}, "--volume -1: not a percentage from 0 to 100"},
+      // A value with a blank or a quote is echoed in quotes, so that a space at its edge shows.
+      {{"--volume", " 50"}, "--volume ' 50': not a percentage from 0 to 100"},
+      {{"--speed", "it's"}, "--speed 'it\\'s': not a speed from 0.001 to 1000"},
+      {{"--trace", "no such/t.trace"},
+       "--trace 'no such/t.trace': the folder 'no such' does not exist"},
       {{"--audio-device", "NoSuchCard"},
        "--audio-device NoSuchCard: no audio device of that name (fmnoise "
        "--list-audio-devices lists them)"},
