@@ -4,6 +4,8 @@
 // do. The page's script numbers the hotkeys and the recorded outputs as the module's tables do.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -88,7 +90,7 @@ TEST(Lists, TheReadmeListsNoneOfTheTables) {
     EXPECT_EQ(readme.find(row.chord), std::string::npos) << "a hotkey: " << row.chord;
   }
   for (const machine::OplCoreType& core : machine::OplCoreTypes()) {
-    EXPECT_EQ(readme.find("`" + std::string(core.name) + "`"), std::string::npos)
+    EXPECT_EQ(readme.find(fmt::format("`{}`", core.name)), std::string::npos)
         << "a core: " << core.name;
   }
   for (const std::string_view name : {"Ctrl-Break", "Keypad5", "PgDn"}) {

@@ -135,8 +135,8 @@ std::string Roff(std::string_view text) {
     while (end < text.size() && IsOptionCharacter(text[end])) {
       ++end;
     }
-    out += RoffPlain(text.substr(plain, i - plain)) + "\\fB" + RoffPlain(text.substr(i, end - i)) +
-           "\\fR";
+    out += fmt::format("{}\\fB{}\\fR", RoffPlain(text.substr(plain, i - plain)),
+                       RoffPlain(text.substr(i, end - i)));
     plain = end;
     i = end - 1;
   }
@@ -159,7 +159,8 @@ std::string ManualOptions(Abouts& abouts) {
       if (option.section != section) {
         continue;
       }
-      out += ".TP\n" + RoffHead(option.name, option.placeholder) + Roff(option.help) + ".\n";
+      out +=
+          fmt::format(".TP\n{}{}.\n", RoffHead(option.name, option.placeholder), Roff(option.help));
       if (const auto about = abouts.find(option.name); about != abouts.end()) {
         out += about->second;
         abouts.erase(about);
@@ -210,14 +211,13 @@ std::string ManualOutputs() {
     if (!type.needs_program.empty()) {
       says.push_back(fmt::format("made by the {} program", type.needs_program));
     }
-    out += ".TP\n" + RoffHead(type.option, type.placeholder()) +
-           Roff(fmt::format("{}.", fmt::join(says, ", "))) + "\n";
+    out += fmt::format(".TP\n{}{}\n", RoffHead(type.option, type.placeholder()),
+                       Roff(fmt::format("{}.", fmt::join(says, ", "))));
   }
-  out += ".PP\n" +
-         Roff(fmt::format("Standard output takes one of {} at a time, and none while "
-                          "it is a terminal; the final text screen then stays off it.",
-                          ListNames(streaming, "and"))) +
-         "\n";
+  out += fmt::format(".PP\n{}\n",
+                     Roff(fmt::format("Standard output takes one of {} at a time, and none while "
+                                      "it is a terminal; the final text screen then stays off it.",
+                                      ListNames(streaming, "and"))));
   return out;
 }
 
@@ -280,8 +280,8 @@ std::string ValueCompletion(const RunOption& option) {
       return "";
     case Names::File:
       if (option.output != nullptr && option.output->extension_chooses_format) {
-        return "_fmnoise_files '' " +
-               ShellWords({option.output->extensions.begin(), option.output->extensions.end()});
+        return fmt::format("_fmnoise_files '' {}", ShellWords({option.output->extensions.begin(),
+                                                               option.output->extensions.end()}));
       }
       return "_fmnoise_files ''";
     case Names::Folder:
@@ -293,7 +293,7 @@ std::string ValueCompletion(const RunOption& option) {
       for (const machine::OplCoreType& core : machine::OplCoreTypes()) {
         cores.push_back(core.name);
       }
-      return "_fmnoise_cores " + ShellWord(kRealChipPrefix) + " " + ShellWords(cores);
+      return fmt::format("_fmnoise_cores {} {}", ShellWord(kRealChipPrefix), ShellWords(cores));
     }
     case Names::AudioDevice:
       return "_fmnoise_audio_devices";

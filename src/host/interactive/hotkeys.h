@@ -1,7 +1,7 @@
 // The hotkeys of a live run, as one table: chords that the program's keys never use, so that a
 // hotkey never reaches the program. The window reads them from SDL's key events, the page from
-// the browser's (with F11 for full screen besides, and a slider for the volume); --help, the manual
-// page and the README name them as this table does.
+// the browser's (with F11 for full screen besides, and a slider for the volume); --help and the
+// manual page name them as this table does.
 #pragma once
 
 #include <span>

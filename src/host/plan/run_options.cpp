@@ -100,12 +100,12 @@ std::string ReadKeyScriptFile(const std::string& path, const FileSystem& files) 
   FileSystem::Contents contents = files.Read(path, kLargestKeyScript);
   if (!contents.bytes) {
     throw PlanRefusal(fmt::format("--keys {}: cannot read the key script file{}{}",
-                                  Echoed("@" + path), contents.why_not.empty() ? "" : ": ",
-                                  contents.why_not));
+                                  Echoed(fmt::format("@{}", path)),
+                                  contents.why_not.empty() ? "" : ": ", contents.why_not));
   }
   if (contents.bytes->size() > kLargestKeyScript) {
     throw PlanRefusal(fmt::format("--keys {}: a key script holds at most {} MiB",
-                                  Echoed("@" + path), kLargestKeyScript >> 20));
+                                  Echoed(fmt::format("@{}", path)), kLargestKeyScript >> 20));
   }
   return std::move(*contents.bytes);
 }

@@ -191,7 +191,8 @@ std::string LinkOf(std::string_view fragment, std::string_view keys) {
   const std::string_view keys_field = RunOptionByName("--keys")->link_field;
   std::string link;
   const auto add = [&link](std::string_view name, std::string_view value) {
-    link += (link.empty() ? "" : "&") + PercentEncoded(name) + "=" + PercentEncoded(value);
+    link += fmt::format("{}{}={}", link.empty() ? "" : "&", PercentEncoded(name),
+                        PercentEncoded(value));
   };
   for (const PageField& field : LinkFields(fragment)) {
     if (field.name != keys_field) {
