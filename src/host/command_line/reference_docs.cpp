@@ -339,8 +339,10 @@ std::string CompletionOptions() {
 }  // namespace
 
 std::string ManualPage(std::string_view source) {
-  auto [rest, abouts] = WithoutAbouts(source);
-  return WithParts(rest, ".\\\" ",
+  // Not a structured binding: a lambda below takes the words by reference.
+  std::pair<std::string, Abouts> split = WithoutAbouts(source);
+  Abouts& abouts = split.second;
+  return WithParts(split.first, ".\\\" ",
                    {{"title",
                      [] {
                        // And the strings that the words about the options use.

@@ -32,8 +32,8 @@ namespace {
 constexpr int kPausePollMs = 10;
 // The least the PC runs ahead of what the worklet has played (the page asks for more where its
 // device takes more at a time): it wakes whenever the worklet has played a render quantum
-// (128 samples, 2.7 ms) and hands on the live resampler's blocks (6.1 ms), in a worker of its
-// own, which nothing of the page holds up.
+// (128 samples, 2.7 ms) and hands the sound on about a millisecond at a time, as the chip
+// delivers it, in a worker of its own, which nothing of the page holds up.
 constexpr std::uint32_t kLeastAheadMs = 4;
 // The key script of the play, kept in memory.
 const std::filesystem::path kKeysFile = "play.keys";
