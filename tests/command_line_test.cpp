@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "host/command_line/command_line.h"
 #include "host/plan/run_options.h"
+#include "host/platform/messages.h"
 #include "host/recorders/outputs.h"
-#include "host/web/page_run.h"
 #include "machine/opl_core.h"
 
 namespace {
@@ -135,8 +132,20 @@ TEST(CommandLine, StandardOutputIsTakenByOneStreamingOutput) {
   EXPECT_EQ(line.plan.outputs.at(0).path, "-");
   EXPECT_EQ(ReadCommandLine({"--headless", "--trace", "-", "--vgm", "-"}).message,
             "--trace -: standard output is taken by --vgm");
-  EXPECT_EQ(ReadCommandLine({"--headless", "--video", "-"}).message,
-            "--video -: only --audio, --vgm, --dro and --trace write to standard output");
+  // One that does not is refused, with those that do, from the outputs' table.
+  std::vector<std::string_view> streaming;
+  const host::OutputType* not_streaming = nullptr;
+  for (const host::OutputType& type : host::OutputTypes()) {
+    if (type.streams) {
+      streaming.push_back(type.option);
+    } else if (type.target == host::OutputType::Target::File) {
+      not_streaming = &type;
+    }
+  }
+  ASSERT_NE(not_streaming, nullptr);
+  const std::string option(not_streaming->option);
+  EXPECT_EQ(ReadCommandLine({"--headless", option, "-"}).message,
+            option + " -: only " + host::ListNames(streaming, "and") + " write to standard output");
 }
 
 TEST(CommandLine, EveryCoreOfTheTableIsTakenAndAnUnknownOneListsThemAll) {
@@ -172,6 +181,11 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
       {{"--scale", "17"}, "--scale 17: not a whole number from 1 to 16"},
       {{"--volume", "101"}, "--volume 101: not a percentage from 0 to 100"},
       {{"--volume", "-1"}, "--volume -1: not a percentage from 0 to 100"},
+      // A value with a blank or a quote is echoed in quotes, so that a space at its edge shows.
+      {{"--volume", " 50"}, "--volume ' 50': not a percentage from 0 to 100"},
+      {{"--speed", "it's"}, "--speed 'it\\'s': not a speed from 0.001 to 1000"},
+      {{"--trace", "no such/t.trace"},
+       "--trace 'no such/t.trace': the folder 'no such' does not exist"},
       {{"--audio-device", "NoSuchCard"},
        "--audio-device NoSuchCard: no audio device of that name (fmnoise "
        "--list-audio-devices lists them)"},
@@ -182,7 +196,6 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
       {{"--vgm", "x.vgm", "--dro", "./x.vgm"}, "--dro ./x.vgm: the same file as --vgm x.vgm"},
       {{"--screenshot", "s.png@p0"},
        "--screenshot s.png@p0: 'p0' is pass 0, which reads no key (the first key read is p1)"},
-      {{"--window", "--headless"}, "--window, --terminal and --headless: choose one front end"},
       {{"--window", "--keys", "p1:K"},
        "--keys: a key script drives headless runs (add --headless)"},
       {{"--keys", "p1:K", "--trace", "t", "--keys", "p2:K", "--keys", "p3:K"},
@@ -195,37 +208,14 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
   }
 }
 
-// The table of bad options that the page's test reads too: each refused with the same line by
-// the command line and by the page's run.
-TEST(RunPlan, ABadOptionIsRefusedWithTheSameLineOnTheCommandLineAndInThePage) {
-  std::ifstream table(FMNOISE_SOURCE_DIR "/tests/bad_options.tsv");
-  ASSERT_TRUE(table) << "tests/bad_options.tsv";
-  std::string row;
-  int cases = 0;
-  while (std::getline(table, row)) {
-    if (row.empty() || row.starts_with('#')) {
-      continue;
-    }
-    std::istringstream fields(row);
-    std::string name;
-    std::string value;
-    std::string line;
-    ASSERT_TRUE(std::getline(fields, name, '\t') && std::getline(fields, value, '\t') &&
-                std::getline(fields, line))
-        << row;
-    SCOPED_TRACE(row);
-    ++cases;
-    const host::CommandLine command_line = ReadCommandLine({"--headless", "--" + name, value});
-    EXPECT_EQ(command_line.exit_status, 2);
-    EXPECT_EQ(command_line.message, line);
-    try {
-      host::RunInPage({.given = {{name, value}}});
-      ADD_FAILURE() << "the page took it";
-    } catch (const host::PlanRefusal& refusal) {
-      EXPECT_EQ(refusal.what(), line);
-    }
+TEST(CommandLine, TwoFrontEndsAreRefusedWithEveryFrontEndNamed) {
+  std::vector<std::string_view> names;
+  for (const host::FrontEnd& front_end : host::FrontEnds()) {
+    names.push_back(front_end.option);
   }
-  EXPECT_GT(cases, 0);
+  const host::CommandLine line = ReadCommandLine({"--window", "--headless"});
+  EXPECT_EQ(line.exit_status, 2);
+  EXPECT_EQ(line.message, host::ListNames(names, "and") + ": choose one front end");
 }
 
 }  // namespace

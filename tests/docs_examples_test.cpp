@@ -1,7 +1,8 @@
-// The commands that the README and the manual page show, each run as a user would type it (in a
-// shell, fmnoise on the PATH, in an empty folder) and held to what its text says. Every command
-// of the README's code blocks and of the manual page's EXAMPLES must have its row here: a new
-// example without one fails.
+// The commands that the README and the manual page show, each run as a user would type it, in
+// the state the text says it is run in (in a shell, in an empty folder: `build/src/fmnoise` in
+// a clone's folder after make run, `fmnoise` on the PATH once installed) and held to what its
+// text says. Every command of the README's code blocks and inline commands and of the manual
+// page's EXAMPLES must have its row here: a new example without one fails.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -26,9 +27,12 @@ struct Ran {
   fs::path folder;
 };
 
-// Runs a shell command line in `folder`, the built fmnoise first on the PATH and no display, so
-// that no window opens and no sound device is needed.
+// Runs a shell command line in `folder`, the built fmnoise first on the PATH and at
+// build/src/fmnoise as in a clone after make run, and no display, so that no window opens and no
+// sound device is needed.
 Ran RunShell(const std::string& command, const fs::path& folder) {
+  fs::create_directories(folder / "build/src");
+  fs::create_symlink(FMNOISE_BINARY, folder / "build/src/fmnoise");
   std::ofstream(folder / "command.sh") << command << "\n";
   const std::string line =
       "cd '" + folder.string() + "' && env -u DISPLAY SDL_AUDIODRIVER=dummy PATH='" +
@@ -57,16 +61,47 @@ struct Example {
 
 const std::vector<Example>& Examples() {
   static const std::vector<Example> examples = {
-      {"fmnoise --headless --keys 1s:K,3s:Enter,4s:P,12s:X --trace run.trace", "",
+      {"build/src/fmnoise --headless --seconds 12 --keys 1s:K,4s:P --audio noise.wav", "",
        [](const Ran& ran) {
          ASSERT_EQ(ran.status, 0) << ran.err;
+         const double seconds = testing_support::SoundFrames(ran.folder / "noise.wav") / 48000.0;
+         EXPECT_GE(seconds, 12);
+         EXPECT_LT(seconds, 12.5);
+       }},
+      {"build/src/fmnoise --headless --seconds 3 --screenshot impact.png@2.96s"
+       " --inspect chip.txt@2.96s",
+       "",
+       [](const Ran& ran) {
+         ASSERT_EQ(ran.status, 0) << ran.err;
+         const auto picture = testing_support::ReadPng(ran.folder / "impact.png");
+         ASSERT_TRUE(picture);
+         EXPECT_EQ(picture->width, 1280);
+         EXPECT_EQ(picture->height, 960);
+         const std::string chip = ReadFile(ran.folder / "chip.txt");
+         EXPECT_NE(chip.find("\nvoice 0: "), std::string::npos) << chip;
+       }},
+      {"build/src/fmnoise --headless --keys 1s:K,3s:X --trace run.trace", "",
+       [](const Ran& ran) {
+         ASSERT_EQ(ran.status, 0) << ran.err;
+         EXPECT_NE(ran.out.find("(1st value is register, 2nd is data)"), std::string::npos);
          const std::string trace = ReadFile(ran.folder / "run.trace");
-         // Twelve seconds: K, Enter, P and X read at their times, and the end.
          EXPECT_NEAR(SecondsOf(trace, "key 4B"), 1, 0.01);
-         EXPECT_NEAR(SecondsOf(trace, "key 0D"), 3, 0.01);
-         EXPECT_NEAR(SecondsOf(trace, "key 50"), 4, 0.01);
-         EXPECT_NEAR(SecondsOf(trace, "key 58"), 12, 0.01);
-         EXPECT_NEAR(SecondsOf(trace, "end 0"), 12, 0.2);
+         EXPECT_NEAR(SecondsOf(trace, "key 58"), 3, 0.01);
+       }},
+      {"build/src/fmnoise --help", "",
+       [](const Ran& ran) {
+         EXPECT_EQ(ran.status, 0);
+         EXPECT_NE(ran.out.find("Ctrl+F8"), std::string::npos) << "the hotkeys";
+         EXPECT_NE(ran.out.find("Ctrl-Break"), std::string::npos) << "the key names";
+       }},
+      // Once installed: man finds the page beside the fmnoise on the PATH, as after
+      // make install PREFIX=~/.local.
+      {"man fmnoise",
+       "cmake --install '" FMNOISE_BUILD_DIR "' --prefix \"$PWD/prefix\" >/dev/null &&"
+       " PATH=\"$PWD/prefix/bin:$PATH\" MANWIDTH=100 man fmnoise",
+       [](const Ran& ran) {
+         EXPECT_EQ(ran.status, 0) << ran.err;
+         EXPECT_NE(ran.out.find("THE WEB PAGE"), std::string::npos) << ran.out;
        }},
       // With no display and no terminal, as here, the plain command runs headless; the window
       // and the terminal that it opens elsewhere are window_test's and terminal_test's.
@@ -118,19 +153,6 @@ const std::vector<Example>& Examples() {
          EXPECT_EQ(ran.status, 0);
          EXPECT_TRUE(ran.out.starts_with("fmnoise ")) << ran.out;
        }},
-      {"fmnoise --help", "",
-       [](const Ran& ran) {
-         EXPECT_EQ(ran.status, 0);
-         EXPECT_NE(ran.out.find("--scale N"), std::string::npos);
-       }},
-      {"scripts/install-deps --list",
-       "'" + (kSource / "scripts/install-deps").string() + "' --list",
-       [](const Ran& ran) {
-         EXPECT_EQ(ran.status, 0) << ran.err;
-         EXPECT_TRUE(ran.out.starts_with("cmake\n")) << ran.out;
-         EXPECT_NE(ran.out.find("\nlibsdl2-dev\n"), std::string::npos);
-         EXPECT_EQ(ran.out.find("emscripten"), std::string::npos);  // the page's, not running's
-       }},
       // Plain CMake's configure, into a folder of the test's; its build and install are those
       // that make deb makes (the Debian package's test).
       {"cmake -S . -B build -DCMAKE_BUILD_TYPE=Release",
@@ -154,14 +176,22 @@ const std::vector<std::pair<std::string, std::string>>& MakeExamples() {
       {"make web", ""},
       {"make web-serve", "--bind 127.0.0.1"},
       {"make web-serve HOST=0.0.0.0", "--bind 0.0.0.0"},
-      {"make run ARGS=\"--passes 500\"", "src/fmnoise --passes 500"},
+      {"make build", "cmake --build"},
+      {"make check", "ctest"},
+      {"make deb", "cpack"},
+      {"make install", "cmake --install"},
+      {"make soak", "-L soak"},
+      {"make fuzz", "build-fuzz"},
+      // The recipe's shell expands the ~ where the command's did not.
+      {"make install PREFIX=~/.local", "--prefix ~/.local"},
   };
   return examples;
 }
 
 bool IsCommand(std::string_view line) {
-  return line == "fmnoise" || line.starts_with("fmnoise ") || line.starts_with("make ") ||
-         line.starts_with("cmake ") || line.starts_with("scripts/");
+  return line == "fmnoise" || line.starts_with("fmnoise ") || line.starts_with("build/src/") ||
+         line.starts_with("make ") || line.starts_with("cmake ") || line.starts_with("scripts/") ||
+         line.starts_with("man ");
 }
 
 // The commands of the README's code blocks and of the manual page's EXAMPLES.
@@ -184,21 +214,20 @@ std::vector<std::string> DocumentedCommands() {
       commands.push_back(line);
     }
   }
-  // Inline commands, `fmnoise ...` and `scripts/install-deps ...`, but for the forms with a
-  // placeholder for the groups.
+  // Inline commands, but for the forms with a placeholder for the groups.
   for (std::size_t open = readme.find('`'); open != std::string::npos;) {
     const std::size_t close = readme.find('`', open + 1);
     if (close == std::string::npos) {
       break;
     }
     const std::string text = readme.substr(open + 1, close - open - 1);
-    if ((text.starts_with("fmnoise ") || text.starts_with("scripts/install-deps ")) &&
+    if (IsCommand(text) && text.find(' ') != std::string::npos &&
         text.find("GROUP") == std::string::npos) {
       commands.push_back(text);
     }
     open = readme.find('`', close + 1);
   }
-  std::istringstream manual(ReadFile(kSource / "share/fmnoise.1"));
+  std::istringstream manual(ReadFile(FMNOISE_BUILD_DIR "/share/fmnoise.1"));
   bool in_examples = false;
   for (std::string line; std::getline(manual, line);) {
     if (line.starts_with(".SH")) {
@@ -248,6 +277,16 @@ TEST_P(RunsAsDocumented, AndDoesWhatItsTextSays) {
 
 INSTANTIATE_TEST_SUITE_P(Docs, RunsAsDocumented,
                          ::testing::Range<std::size_t>(0, Examples().size()));
+
+// A README a terminal shows as it is written: no line past 100 characters.
+TEST(DocsExamples, TheReadmesLinesAreAtMostAHundredCharacters) {
+  std::istringstream lines(ReadFile(kSource / "README.md"));
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    EXPECT_LE(line.size(), 100u) << "README.md:" << number << ": " << line;
+  }
+}
 
 TEST(DocsExamples, TheMakeTargetsOfTheDocsAreThere) {
   for (const auto& [command, shows] : MakeExamples()) {

@@ -31,21 +31,15 @@ TEST(MemoryFiles, KeepACommittedFileWithItsHeaderRewrittenAndDropAnUncommittedOn
 }
 
 TEST(PageRun, RefusesWhatThePageCannotHave) {
-  const std::pair<host::PageRunOptions, std::string> cases[] = {
-      {{.given = {{"rate", "44100"}}},
-       "rate: not an option of run() (seconds, passes, speed, opl, keys)"},
-      {{.given = {{"opl", "serial:/dev/ttyACM0"}}},
-       "--opl serial:/dev/ttyACM0: the page has no serial line"},
-      {{.given = {{"keys", "@keys.txt"}}},
+  const std::pair<std::vector<host::PageField>, std::string> cases[] = {
+      {{{"opl", "serial:/dev/ttyACM0"}}, "--opl serial:/dev/ttyACM0: the page has no serial line"},
+      {{{"keys", "@keys.txt"}},
        "--keys @keys.txt: cannot read the key script file: the page has no files; give the key "
        "script itself"},
-      // A NUL is a byte of the script, shown escaped, never its end.
-      {{.given = {{"keys", std::string("p5:K\0,p6:X", 10)}}},
-       "--keys: item 1 'p5:K\\x00': unknown key 'K\\x00'"},
   };
-  for (const auto& [options, line] : cases) {
+  for (const auto& [fields, line] : cases) {
     try {
-      host::RunInPage(options);
+      host::RunInPage(fields);
       ADD_FAILURE() << "accepted: " << line;
     } catch (const host::PlanRefusal& e) {
       EXPECT_EQ(e.what(), line);
@@ -60,44 +54,38 @@ TEST(PageRun, GivesWhatTheHeadlessBinaryWritesToItsFilesAndStandardOutput) {
       {"--headless", "--opl", "mame", "--speed", "4", "--keys", keys, "--trace",
        (folder / "run.trace").string(), "--audio", (folder / "run.wav").string()},
       folder);
-  const host::PageRunResult page = host::RunInPage(
-      {.given = {{"speed", "4"}, {"opl", "mame"}, {"keys", keys}}, .trace = true, .audio = true});
+  using Kind = host::PageField::Kind;
+  const host::PageRunResult page = host::RunInPage({{"speed", "4", Kind::Number},
+                                                    {"opl", "mame"},
+                                                    {"keys", keys},
+                                                    {"trace", "true", Kind::Boolean},
+                                                    {"audio", "true", Kind::Boolean}});
   EXPECT_EQ(page.status, binary.status);
   EXPECT_EQ(page.screen, binary.out);
   EXPECT_EQ(page.trace, testing_support::ReadFile(folder / "run.trace"));
   EXPECT_EQ(page.wav, testing_support::ReadFile(folder / "run.wav"));
-  const host::PageRunResult plain = host::RunInPage({.given = {{"seconds", "300ms"}}});
+  const host::PageRunResult plain =
+      host::RunInPage({{"seconds", "300ms"}, {"audio", "false", Kind::Boolean}});
   EXPECT_EQ(plain.status, 0);
   EXPECT_TRUE(plain.trace.empty());
   EXPECT_TRUE(plain.wav.empty());
   std::filesystem::remove_all(folder);
 }
 
-TEST(PageLink, ItsFieldsAreTheRunsOptionsPercentDecodedAndAStrangerIsRefused) {
-  using Given = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(host::LinkOptions("core=mame&speed=2.5&&keys=1s:K%2C2s:%20,p9:Shift-Tab").given,
-            (Given{{"opl", "mame"}, {"speed", "2.5"}, {"keys", "1s:K,2s: ,p9:Shift-Tab"}}));
-  // A field's value is checked by the run plan, with the command line's line; a field that is
-  // not one of a link's is refused at once.
-  for (const auto& [fragment, line] : std::vector<std::pair<std::string, std::string>>{
-           {"speed=fast", "--speed fast: not a speed from 0.001 to 1000"},
-           {"speed=", "--speed '': an empty value"},
-           {"core=ymf262",
-            "--opl ymf262: not an emulator core (nuked, mame, woody) or serial:DEVICE"},
-           {"seconds=3", "'seconds' is not a field of a link (core, speed, keys)"},
-       }) {
-    SCOPED_TRACE(fragment);
-    try {
-      host::PagePlan(host::LinkOptions(fragment));
-      ADD_FAILURE() << "accepted";
-    } catch (const host::PlanRefusal& e) {
-      EXPECT_EQ(e.what(), line);
-    }
+TEST(PageLink, ItsFieldsArePercentDecoded) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (const host::PageField& field :
+       host::LinkFields("core=mame&speed=2.5&&keys=1s:K%2C2s:%20,p9:Shift-Tab+&sp%65ed")) {
+    EXPECT_EQ(field.kind, host::PageField::Kind::Text);
+    fields.emplace_back(field.name, field.value);
   }
+  EXPECT_EQ(
+      fields,
+      (std::vector<std::pair<std::string, std::string>>{
+          {"core", "mame"}, {"speed", "2.5"}, {"keys", "1s:K,2s: ,p9:Shift-Tab+"}, {"speed", ""}}));
 }
 
-TEST(PageLink, TheLinkOfAPlayGivesBackItsCoreSpeedAndKeysExactly) {
-  const host::RunPlan plan = host::PagePlan({.given = {{"speed", "0.5"}, {"opl", "woody"}}});
+TEST(PageLink, TheLinkOfAPlayGivesBackItsFieldsAndTheKeysItWasGivenExactly) {
   // Keys as --record-keys writes them, one a line; the comma and the space are keys too.
   const struct {
     std::string recorded;
@@ -111,8 +99,9 @@ TEST(PageLink, TheLinkOfAPlayGivesBackItsCoreSpeedAndKeysExactly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.recorded);
-    EXPECT_EQ(host::LinkOf(plan, c.recorded), c.link);
-    const host::RunPlan back = host::PagePlan(host::LinkOptions(c.link));
+    // The link's own keys give way to those the play was given.
+    EXPECT_EQ(host::LinkOf("core=woody&keys=1s:K&speed=0.5", c.recorded), c.link);
+    const host::RunPlan back = host::LinkPlan(c.link);
     EXPECT_EQ(back.opl->name, "woody");
     EXPECT_EQ(back.speed, 0.5);
     EXPECT_EQ(back.keys.keys.size(), host::ParseKeyScript(c.recorded).keys.size());

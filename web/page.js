@@ -122,6 +122,10 @@
       send('link', { fragment: location.hash.replace(/^#/, '') });
     },
     link: (message) => {
+      if (message.changed) {
+        takeChangedLink(message);
+        return;
+      }
       if (message.error !== '') {
         say(`The link's run is refused (${message.error}); the page plays with its defaults.`);
         coreChoice.value = coreChoice.options[0].value;
@@ -531,7 +535,34 @@
       say('');  // the play's link is the ended play's
     }
     element('again').focus();
+    if (linkChanged) {
+      linkChanged = false;
+      play();
+    }
   };
+
+  // A link pasted into the address of the open page is that link's run, checked by the module
+  // as at load: a play going on ends and the link's starts; otherwise the next start plays it.
+  // A refused one leaves the page as it was.
+  let linkChanged = false;
+  const takeChangedLink = (message) => {
+    if (message.error !== '') {
+      say(`The link's run is refused (${message.error}).`);
+      return;
+    }
+    link = message.fragment !== '' ? message.fragment : null;
+    if (link !== null) {
+      coreChoice.value = message.core;
+    }
+    if (phase === 'playing') {
+      linkChanged = true;
+      send('switchOff');
+    } else if (phase === 'ended') {
+      say('The link changed: Play again plays its run.');
+    }
+  };
+  window.addEventListener('hashchange', () =>
+    send('link', { fragment: location.hash.replace(/^#/, ''), changed: true }));
 
   const toggleRecording = (output) => {
     if (phase !== 'playing') {
@@ -677,29 +708,58 @@
 
   // --- the API ----------------------------------------------------------------------------
 
-  // An option of run() as the module takes it: its text, as the command line's, or null.
-  const optionText = (value) => (value === undefined || value === null ? null : String(value));
+  // What a value is, for a line that refuses it.
+  const what = (value) => {
+    switch (typeof value) {
+      case 'string':
+        return `'${value}'`;
+      case 'object':
+        return value === null ? 'null' : Array.isArray(value) ? 'an array' : 'an object';
+      case 'function':
+        return 'a function';
+      case 'symbol':
+        return 'a symbol';
+      default:
+        return String(value);  // a number, a bigint, a boolean, undefined
+    }
+  };
+  // A field of run()'s options as the module takes it (host::PageField): its name, its kind and
+  // its text (a number as JavaScript writes it), or what it is. A field left undefined is not
+  // given.
+  const fieldsOf = (options) => Object.entries(options).filter(([, value]) => value !== undefined)
+    .map(([name, value]) => {
+      switch (typeof value) {
+        case 'string':
+          return { name, kind: 'text', value };
+        case 'number':
+        case 'bigint':
+          return { name, kind: 'number', value: String(value) };
+        case 'boolean':
+          return { name, kind: 'boolean', value: String(value) };
+        default:
+          return { name, kind: 'other', value: what(value) };
+      }
+    });
 
   window.fmnoise = {
     ready,
 
-    // A headless run inside the page, with the native headless run's meaning.
-    run: async (options = {}) => {
+    // A headless run inside the page, with the native headless run's meaning: its options by
+    // name, each checked by the module's run plan with the command line's lines.
+    run: async (options) => {
       await ready;
-      const { seconds, passes, speed, opl, keys, trace, audio } = options;
+      if (options === undefined) {
+        throw new Error('fmnoise.run: no options; give them as an object of named fields '
+          + '({seconds: 2}), {} for the defaults');
+      }
+      if (typeof options !== 'object' || options === null || Array.isArray(options)) {
+        throw new Error(`fmnoise.run: ${what(options)} is not an object of named fields `
+          + '({seconds: 2}; {} for the defaults)');
+      }
       const id = nextRun++;
       const result = await new Promise((resolve) => {
         runs.set(id, resolve);
-        send('run', { id, options: {
-          // The run plan checks every value, with the command line's lines.
-          seconds: optionText(seconds),
-          passes: optionText(passes),
-          speed: optionText(speed),
-          opl: optionText(opl),
-          keys: optionText(keys),
-          trace: Boolean(trace),
-          audio: Boolean(audio),
-        } });
+        send('run', { id, fields: fieldsOf(options) });
       });
       if (result.error !== undefined) {
         throw new Error(`fmnoise.run: ${result.error}`);

@@ -184,12 +184,17 @@
     post({ type: 'ended', status, state: state() });
   };
 
-  const headlessRun = (options) => {
-    const o = options;  // (no destructuring: emscripten's optimizer of this version drops it)
-    // Each option as its text or null; the key script with its length in bytes, so that a NUL
-    // in it reaches the run plan.
-    const exitStatus = call('fmnoise_run', o.seconds, o.passes, o.speed, o.opl, o.keys,
-      o.keys === null ? 0 : lengthBytesUTF8(o.keys), o.trace, o.audio);
+  // A field's kind, as host::PageField::Kind numbers them.
+  const kFieldKinds = { text: 0, number: 1, boolean: 2, other: 3 };
+
+  // A headless run of run()'s fields, each name and value with its length in bytes, so that a
+  // NUL in it reaches the run plan.
+  const headlessRun = (fields) => {
+    for (const field of fields) {
+      call('fmnoise_run_field', field.name, lengthBytesUTF8(field.name), kFieldKinds[field.kind],
+        field.value, lengthBytesUTF8(field.value));
+    }
+    const exitStatus = call('fmnoise_run');
     if (exitStatus === -1) {
       return { error: UTF8ToString(call('fmnoise_run_error')) };
     }
@@ -197,11 +202,13 @@
       const at = call('fmnoise_run_output', which);
       return HEAPU8.slice(at, at + call('fmnoise_run_output_size', which));
     };
+    // The outputs not asked for are empty.
+    const wav = output(kWav);
     return {
       status: exitStatus,
       screen: bytesText(output(kScreen)),
-      trace: o.trace ? bytesText(output(kTrace)) : '',
-      wav: o.audio ? output(kWav) : null,
+      trace: bytesText(output(kTrace)),
+      wav: wav.length > 0 ? wav : null,
     };
   };
 
@@ -224,7 +231,7 @@
     link: (message) => {
       const error = UTF8ToString(call('fmnoise_check_link', message.fragment));
       const taken = error === '' && message.fragment !== '';
-      post({ type: 'link', fragment: message.fragment, error,
+      post({ type: 'link', fragment: message.fragment, error, changed: message.changed === true,
         core: error === '' ? UTF8ToString(call('fmnoise_link_core', message.fragment)) : '',
         plays: taken ? UTF8ToString(call('fmnoise_link_summary', message.fragment)) : '',
         flashes: taken ? UTF8ToString(call('fmnoise_link_flashes')) : '' });
@@ -255,7 +262,7 @@
     },
     switchOff: () => call('fmnoise_switch_off'),
     run: (message) => {
-      const result = headlessRun(message.options);
+      const result = headlessRun(message.fields);
       post({ type: 'result', id: message.id, result },
         result.wav ? [result.wav.buffer] : []);
     },

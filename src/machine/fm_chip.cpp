@@ -54,8 +54,8 @@ void FmChip::PortWritten(std::uint16_t port, std::uint8_t value) {
   }
   const std::uint64_t now_ns = clock_.now_ns();
   RenderUntil(SampleAt(now_ns, kOplSampleRate));
-  if (pending_.size() >= kHandOnSamples) {
-    HandOn();
+  if (pending_.size() >= kLargestPendingSamples) {
+    DeliverPending();
   }
   CatchUp();
   registers_[selected_] = value;
@@ -74,11 +74,11 @@ std::uint8_t FmChip::PortRead(std::uint16_t) {
 void FmChip::DeliverAudio(std::uint64_t until_ns) {
   RenderUntil(SampleAt(until_ns, kOplSampleRate));
   if (!pending_.empty()) {
-    HandOn();
+    DeliverPending();
   }
 }
 
-void FmChip::HandOn() {
+void FmChip::DeliverPending() {
   for (AudioObserver* observer : audio_observers_) {
     observer->AudioRendered(pending_);
   }

@@ -65,8 +65,9 @@ class FmChip : public PortDevice {
 
   void AddWriteObserver(FmWriteObserver& observer) { write_observers_.push_back(&observer); }
   void AddAudioObserver(AudioObserver& observer) { audio_observers_.push_back(&observer); }
-  // Renders every sample before the one that until_ns falls in and hands them on. Between two
-  // such calls the chip hands on what it has rendered whenever that reaches kHandOnSamples.
+  // Renders every sample before the one that until_ns falls in and delivers them to the audio
+  // observers. Between two such calls the chip delivers what it has rendered whenever that
+  // reaches kLargestPendingSamples.
   void DeliverAudio(std::uint64_t until_ns);
 
   // The last byte written to each register number (0 at power-on).
@@ -74,7 +75,7 @@ class FmChip : public PortDevice {
 
  private:
   void RenderUntil(std::uint64_t sample);
-  void HandOn();
+  void DeliverPending();
   bool Still();
   // The core renders the samples that the still output stood in for, and forgets them.
   void CatchUp();
@@ -84,7 +85,7 @@ class FmChip : public PortDevice {
   static constexpr std::uint64_t kSteadySamples = 256;
   // About a millisecond: the program writes to the chip every pass, so its sound leaves in
   // pieces this small, and a host that plays it live need queue no more than that ahead.
-  static constexpr std::size_t kHandOnSamples = 50;
+  static constexpr std::size_t kLargestPendingSamples = 50;
 
   const VirtualClock& clock_;
   std::unique_ptr<OplCore> core_;
@@ -92,7 +93,7 @@ class FmChip : public PortDevice {
   std::uint8_t selected_ = 0;
   std::array<std::uint8_t, 256> registers_{};
   std::uint64_t rendered_ = 0;         // samples rendered since power-on
-  std::vector<std::int16_t> pending_;  // rendered, not yet handed on
+  std::vector<std::int16_t> pending_;  // rendered, not yet delivered
   // Whether the registers hold the output still: looked at only once the output has stood
   // since the last write, which in the demonstration it never does (its writes come every pass).
   std::optional<bool> still_;

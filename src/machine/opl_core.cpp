@@ -62,7 +62,7 @@ std::unique_ptr<OplCore> Make() {
 
 constexpr OplCoreType kOplCoreTypes[] = {
     {"nuked", "Nuked OPL3 in its OPL2 mode: cycle-accurate, the most faithful", Make<NukedCore>},
-    {"mame", "MAME's YM3812: about 13 times faster", Make<MonoCore<CTemuopl>>},
+    {"mame", "MAME's YM3812: much faster", Make<MonoCore<CTemuopl>>},
     {"woody", "DOSBox's \"woody\" OPL", Make<MonoCore<CWemuopl>>},
 };
 

@@ -181,10 +181,10 @@ describe('the web page', () => {
       assert.ok(largestSampleDifference(wav, native.wav) <= 1, label);
     }
     // A byte that no key script holds is refused as the command line refuses it, and shown.
-    for (const [keys, says] of [['p1:K\0,p2:X', "item 1 'p1:K\\x00': unknown key"],
-      ['p1:\x07', "item 1 'p1:\\x07': the key is not a printable character"]]) {
+    for (const [keys, says] of [['p1:K\0,p2:X', '--keys p1:K\\x00,p2:X: a NUL byte'],
+      ['p1:\x07', "--keys: item 1 'p1:\\x07': the key is not a printable character"]]) {
       await assert.rejects(page.evaluate((keys) => window.fmnoise.run({ keys }), keys),
-        (error) => error.message.startsWith(`fmnoise.run: --keys: ${says}`), keys);
+        (error) => error.message.startsWith(`fmnoise.run: ${says}`), keys);
     }
     assert.deepEqual(problems, []);
     await page.close();
@@ -566,11 +566,11 @@ describe('the web page', () => {
     await page.close();
 
     const refused = [
-      ['core=ymf262&keys=1s:K', /--opl ymf262: not an emulator core \(nuked, mame, woody\)/],
+      ['core=ymf262&keys=1s:K', /--opl ymf262: not an emulator core \(/],
       ['core=mame&speed=fast', /--speed fast: not a speed from 0.001 to 1000/],
       ['speed=0', /--speed 0: not a speed from 0.001 to 1000/],
       ['keys=1s:Foo', /--keys: item 1 '1s:Foo': unknown key 'Foo'/],
-      ['core=mame&volume=3', /'volume' is not a field of a link \(core, speed, keys\)/],
+      ['core=mame&volume=3', /volume: not a field of a link \(keys, speed, core\)/],
     ];
     for (const [fragment, line] of refused) {
       const { page: refusing, problems: refusingProblems } = await openPage(chromium.browser, site.url);

@@ -10,24 +10,25 @@
 namespace host {
 namespace {
 
-enum class Way { kSdlPipeWire, kPulseAudio, kSdl };
+// How the sound leaves: SDL's own PipeWire driver, a PulseAudio server's stream through its
+// client library, or whichever driver SDL chooses.
+enum class AudioBackend { kSdlPipeWire, kPulseAudio, kSdl };
 
 // PipeWire is asked first: its PulseAudio stand-in answers a PulseAudio client too, and keeps
-// a longer buffer for it than SDL's PipeWire driver gets (bench/latency: a key heard after
-// 28 ms through our stream of the stand-in, 40 ms through SDL's, 19-20 ms through SDL's own
-// PipeWire driver).
-Way ChosenWay() {
+// a longer buffer for it than SDL's PipeWire driver gets, which delays every key's sound
+// (docs/performance.md has the figures).
+AudioBackend ChosenBackend() {
   // Set but empty, as SDL takes it, it names no driver.
   if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver != nullptr && *driver != 0) {
-    return Way::kSdl;
+    return AudioBackend::kSdl;
   }
   if (SdlAudioDevice::DriverStarts(SdlAudioDevice::kPipeWire)) {
-    return Way::kSdlPipeWire;
+    return AudioBackend::kSdlPipeWire;
   }
   if (PulseAudioDevice::ServerAnswers()) {
-    return Way::kPulseAudio;
+    return AudioBackend::kPulseAudio;
   }
-  return Way::kSdl;
+  return AudioBackend::kSdl;
 }
 
 }  // namespace
@@ -49,12 +50,12 @@ void AudioDevice::ApplyVolume(std::span<std::int16_t> block) const {
 }
 
 std::vector<std::string> AudioDeviceNames() {
-  switch (ChosenWay()) {
-    case Way::kSdlPipeWire:
+  switch (ChosenBackend()) {
+    case AudioBackend::kSdlPipeWire:
       return SdlAudioDevice::Names(SdlAudioDevice::kPipeWire);
-    case Way::kPulseAudio:
+    case AudioBackend::kPulseAudio:
       return PulseAudioDevice::Names();
-    case Way::kSdl:
+    case AudioBackend::kSdl:
       break;
   }
   return SdlAudioDevice::Names(nullptr);
@@ -63,12 +64,12 @@ std::vector<std::string> AudioDeviceNames() {
 std::variant<std::unique_ptr<AudioDevice>, std::string> OpenAudioDevice(std::uint32_t rate,
                                                                         const std::string& name,
                                                                         int volume_percent) {
-  switch (ChosenWay()) {
-    case Way::kSdlPipeWire:
+  switch (ChosenBackend()) {
+    case AudioBackend::kSdlPipeWire:
       return SdlAudioDevice::Open(rate, name, volume_percent, SdlAudioDevice::kPipeWire);
-    case Way::kPulseAudio:
+    case AudioBackend::kPulseAudio:
       return PulseAudioDevice::Open(rate, name, volume_percent);
-    case Way::kSdl:
+    case AudioBackend::kSdl:
       break;
   }
   return SdlAudioDevice::Open(rate, name, volume_percent, nullptr);

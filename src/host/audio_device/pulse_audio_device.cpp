@@ -9,15 +9,13 @@ namespace host {
 namespace {
 
 // How much of the stream the server plays between two wake-ups: 10 ms is 100 wake-ups a
-// second, where SDL's 4 ms buffer cost the server a thousand, and a stream of SDL's
-// 1024-sample blocks at 48 kHz 94.
+// second, where a buffer of a few milliseconds wakes the server about a thousand times.
 constexpr std::uint32_t kPeriodUs = 10000;
 // How long before the server plays its next period the PC starts to make it: the PC sleeps
 // from the server's ask until then, so that the period holds the keys typed in the meantime
 // (a key's sound waits for the period being played and this, not a whole period more). It
-// covers the making of a period (under 1 ms) and the PC's waking late on a loaded machine:
-// by bench/latency on two cores beside two busy processes, 6 ms left the sink dry for 20 ms
-// of 13 s, 7 ms never.
+// covers the making of a period (under 1 ms) and the PC's waking late on a loaded machine,
+// the least lead that never left the sink dry there (docs/performance.md).
 constexpr std::uint32_t kLeadUs = 7000;
 // The least the server asks for at a time. Its rule for a stream that does not have it adjust
 // the latency: the sink may play the buffer less twice this at once, which leaves the period.

@@ -38,8 +38,8 @@ bool StartAudio(const char* driver) {
   return started;
 }
 
-void SDLCALL TakeBlock(void* device, Uint8* stream, int bytes) {
-  static_cast<SdlAudioDevice*>(device)->Take(
+void SDLCALL FillBlock(void* device, Uint8* stream, int bytes) {
+  static_cast<SdlAudioDevice*>(device)->Fill(
       {reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2});
 }
 
@@ -80,7 +80,7 @@ std::variant<std::unique_ptr<AudioDevice>, std::string> SdlAudioDevice::Open(
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = static_cast<Uint16>(SamplesOf(kBlockUs, rate));
-  want.callback = TakeBlock;
+  want.callback = FillBlock;
   std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(rate, volume_percent));
   want.userdata = device.get();
   SDL_AudioSpec have{};
@@ -129,7 +129,7 @@ void SdlAudioDevice::Release() {
   taken_.notify_all();
 }
 
-void SdlAudioDevice::Take(std::span<std::int16_t> block) {
+void SdlAudioDevice::Fill(std::span<std::int16_t> block) {
   bool wake = false;
   {
     const std::lock_guard lock(mutex_);

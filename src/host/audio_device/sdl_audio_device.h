@@ -37,7 +37,7 @@ class SdlAudioDevice final : public AudioDevice {
   void Release() override;
 
   // The device's callback: the next block to play, silence where the queue ran dry.
-  void Take(std::span<std::int16_t> block);
+  void Fill(std::span<std::int16_t> block);
 
  private:
   SdlAudioDevice(std::uint32_t rate, int volume_percent);

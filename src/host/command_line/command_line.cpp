@@ -10,13 +10,13 @@
 
 #include "host/audio_device/audio_device.h"
 #include "host/interactive/hotkeys.h"
+#include "host/plan/key_script_syntax.h"
 #include "host/plan/run_options.h"
 #include "host/platform/file_system.h"
 #include "host/platform/messages.h"
 #include "host/platform/standard_output.h"
 #include "host/run/exit_status.h"
 #include "host/run/version.h"
-#include "machine/bios_keys.h"
 #include "machine/opl_core.h"
 
 namespace host {
@@ -35,7 +35,7 @@ void MakeFolder(const OutputRequest& output) {
   if (!std::filesystem::is_directory(output.path, error) &&
       !std::filesystem::create_directory(output.path, error)) {
     throw PlanRefusal(fmt::format("{} {}: the folder cannot be made: {}", output.type->option,
-                                  Quoted(output.path.string()), error.message()));
+                                  Echoed(output.path.string()), error.message()));
   }
 }
 
@@ -67,25 +67,18 @@ const FrontEnd& ChooseFrontEnd(const Options& options, const RunPlan& plan) {
   return *chosen;
 }
 
-// Every option given, in the table's order, through the run plan's builder.
+// Every option given, through the run plan's builder.
 RunPlan PlanOf(const Options& options) {
-  for (const RunOption& option : RunOptions()) {
-    const std::size_t times =
-        option.shape == RunOption::Shape::Flag ? 0 : options.values.at(option.name).size();
-    if (option.shape == RunOption::Shape::Value && times > 1) {
-      throw PlanRefusal(fmt::format("{}: given {} times; it takes one value", option.name, times));
-    }
-  }
   PlanBuilder builder(NativeFileSystem());
   for (const RunOption& option : RunOptions()) {
     if (option.shape == RunOption::Shape::Flag) {
-      if (options.flags.at(option.name) > 0) {
-        builder.Take(option.name, "");
+      for (int i = 0; i < options.flags.at(option.name); ++i) {
+        builder.Give(option, "");
       }
       continue;
     }
     for (const std::string& value : options.values.at(option.name)) {
-      builder.Take(option.name, value);
+      builder.Give(option, value);
     }
   }
   RunPlan plan = builder.Finish();
@@ -95,7 +88,7 @@ RunPlan PlanOf(const Options& options) {
     if (std::find(names.begin(), names.end(), plan.audio_device) == names.end()) {
       throw PlanRefusal(
           fmt::format("--audio-device {}: no audio device of that name (fmnoise {} lists them)",
-                      Quoted(plan.audio_device), kListAudioDevices.name));
+                      Echoed(plan.audio_device), kListAudioDevices.name));
     }
   }
   // A recording's bytes would only garble the terminal that this command line was typed at.
@@ -141,31 +134,6 @@ std::string HotkeyList(LiveFrontEnd front_end) {
   return fmt::format("{}", fmt::join(items, ", "));
 }
 
-// "Esc, Enter, ..., F1-F12, Ctrl-C, Ctrl-Break", from the BIOS's table of key names, a run of
-// function keys as its range.
-std::string KeyNameList() {
-  std::vector<std::string> items;
-  std::string_view first_function_key;
-  std::string_view last_function_key;
-  const auto end_function_keys = [&] {
-    if (!first_function_key.empty()) {
-      items.push_back(fmt::format("{}-{}", first_function_key, last_function_key));
-      first_function_key = {};
-    }
-  };
-  for (const std::string_view name : machine::KeyNames()) {
-    if (name.size() > 1 && name[0] == 'F' && name[1] >= '0' && name[1] <= '9') {
-      (first_function_key.empty() ? first_function_key : last_function_key) = name;
-      last_function_key = name;
-      continue;
-    }
-    end_function_keys();
-    items.emplace_back(name);
-  }
-  end_function_keys();
-  return fmt::format("{}", fmt::join(items, ", "));
-}
-
 // The help text after the options: what the placeholders take, the keys, the statuses.
 std::string HelpFooter() {
   std::string cores;
@@ -198,7 +166,7 @@ cannot be written; 2 for a bad command line; 128 + N after signal N.)",
                       "is WHEN:KEY items separated by commas: KEY is a character (case kept) or "
                       "a name: {}; or a chord such as Alt-k, Ctrl-Up, Shift-F5, Shift-Tab, "
                       "Ctrl-Keypad/.",
-                      KeyNameList())),
+                      KeyNamesText())),
       cores,
       Wrapped(fmt::format("Window: {}; they never reach the program.",
                           HotkeyList(LiveFrontEnd::Window))) +
@@ -248,9 +216,9 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error) {
     }
     if (const auto nearest = NearestOption(app, typed); nearest && typed.starts_with("-")) {
       return fmt::format("{}: no such option; did you mean {}? (fmnoise --help lists them)",
-                         Quoted(typed), *nearest);
+                         Echoed(typed), *nearest);
     }
-    return fmt::format("{}: not an option (fmnoise --help lists them)", Quoted(typed));
+    return fmt::format("{}: not an option (fmnoise --help lists them)", Echoed(typed));
   }
   return fmt::format("{} (fmnoise --help)", error.what());
 }
@@ -263,7 +231,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   for (const FrontEnd& front_end : FrontEnds()) {
     app.add_flag(std::string(front_end.option), options.front_ends[front_end.option],
                  std::string(front_end.description))
-        ->group("Front ends");
+        ->group(std::string(kFrontEndsSection));
   }
   for (const RunOption& option : RunOptions()) {
     CLI::Option* added = nullptr;
@@ -281,7 +249,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   }
   app.add_flag(std::string(kListAudioDevices.name), options.list_audio_devices,
                std::string(kListAudioDevices.help))
-      ->group("Front ends");
+      ->group(std::string(kFrontEndsSection));
   app.set_version_flag("-V,--version", std::string(kVersionText));
   app.footer(HelpFooter());
 

@@ -36,10 +36,10 @@ void LivePanel::FrameStarted(const machine::Frame& frame) {
   }
 }
 
-void LivePanel::TakeChanges(
-    const std::function<void(const Picture& panel, std::span<const PixelBox> changed)>& take) {
+void LivePanel::ShowChanges(
+    const std::function<void(const Picture& panel, std::span<const PixelBox> changed)>& show) {
   const std::lock_guard lock(mutex_);
-  take(painter_.picture(), changed_);
+  show(painter_.picture(), changed_);
   changed_.clear();
 }
 

@@ -29,10 +29,10 @@ class LivePanel final : public machine::FrameObserver, public HostAudioSink {
 
   void Toggle() { shown_ = !shown_; }
   bool shown() const { return shown_; }
-  // Hands the panel and the boxes of it that changed since the last take to `take`, on the
+  // Gives the panel and the boxes of it that changed since it was last shown to `show`, on the
   // front end's thread; nothing when nothing changed.
-  void TakeChanges(
-      const std::function<void(const Picture& panel, std::span<const PixelBox> changed)>& take);
+  void ShowChanges(
+      const std::function<void(const Picture& panel, std::span<const PixelBox> changed)>& show);
   // A copy of the panel as it stands, for a screenshot.
   Picture Snapshot();
 
@@ -41,7 +41,7 @@ class LivePanel final : public machine::FrameObserver, public HostAudioSink {
   std::atomic<bool> shown_ = false;
   std::mutex mutex_;
   inspector::PanelPainter painter_;
-  std::vector<PixelBox> changed_;  // since the last take
+  std::vector<PixelBox> changed_;  // since the panel was last shown
 };
 
 }  // namespace host

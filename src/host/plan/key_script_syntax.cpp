@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
 #include "host/plan/moment_syntax.h"
 #include "host/platform/messages.h"
 #include "machine/bios_keys.h"
@@ -24,6 +26,29 @@ machine::BiosKey ParseKeyOrThrow(std::string_view key, const std::string& where)
 }
 
 }  // namespace
+
+std::string KeyNamesText() {
+  std::vector<std::string> items;
+  std::string_view first_function_key;
+  std::string_view last_function_key;
+  const auto end_function_keys = [&] {
+    if (!first_function_key.empty()) {
+      items.push_back(fmt::format("{}-{}", first_function_key, last_function_key));
+      first_function_key = {};
+    }
+  };
+  for (const std::string_view name : machine::KeyNames()) {
+    if (name.size() > 1 && name[0] == 'F' && name[1] >= '0' && name[1] <= '9') {
+      (first_function_key.empty() ? first_function_key : last_function_key) = name;
+      last_function_key = name;
+      continue;
+    }
+    end_function_keys();
+    items.emplace_back(name);
+  }
+  end_function_keys();
+  return fmt::format("{}", fmt::join(items, ", "));
+}
 
 std::optional<machine::BiosKey> ScriptKey(std::string_view key) {
   return key.size() == 1 ? machine::KeyForCharacter(key[0]) : machine::KeyForName(key);

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "host/run/key_script.h"
@@ -22,5 +23,8 @@ class KeyScriptError : public std::invalid_argument {
 KeyScript ParseKeyScript(std::string_view text);
 // One KEY of a script ("K", "Esc", "Shift-Tab"), or nothing for one that is not a key.
 std::optional<machine::BiosKey> ScriptKey(std::string_view key);
+// The key names a script takes, as the help lists them: "Esc, Enter, ..., F1-F12, Ctrl-C, ...",
+// from the BIOS's table, its run of function keys as a range.
+std::string KeyNamesText();
 
 }  // namespace host

@@ -28,12 +28,14 @@ constexpr double kSlowestSpeed = 0.001;
 constexpr double kFastestSpeed = 1000;
 constexpr std::size_t kLargestKeyScript = 10 << 20;  // 10 MiB: far more keys than anyone types
 
-constexpr const char* kTiming = "Timing and keys";
-constexpr const char* kPc = "The emulated PC";
-constexpr const char* kShown = "Front ends";
+// The sections of --help and of the manual page that hold no output.
+constexpr std::string_view kTiming = "Timing and keys";
+constexpr std::string_view kPc = "The emulated PC";
+constexpr std::string_view kPictures = "Pictures";
+constexpr std::string_view kInspector = "The chip inspector";
 
 [[noreturn]] void Refuse(const RunOption& option, const std::string& value, std::string_view why) {
-  throw PlanRefusal(fmt::format("{} {}: {}", option.name, Quoted(value), why));
+  throw PlanRefusal(fmt::format("{} {}: {}", option.name, Echoed(value), why));
 }
 
 // The number a whole text spells in decimal, or nothing.
@@ -72,7 +74,7 @@ Number NumberOf(const RunOption& option, const std::string& text, Number lowest,
   return *value;
 }
 
-void TakeSeconds(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+void ApplySeconds(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   // A bare number is seconds; the key script's "2.5s" and "300ms" are understood too.
   std::optional<std::uint64_t> ns = ParseDecimalNs(text, machine::kNsPerSecond);
   if (!ns && !text.starts_with('p') && !text.starts_with('P')) {
@@ -87,7 +89,7 @@ void TakeSeconds(const RunOption& option, const std::string& text, PlanBuilder& 
   builder.plan().stops.push_back(Moment::Time(*ns));
 }
 
-void TakePasses(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+void ApplyPasses(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   builder.plan().stops.push_back(Moment::Pass(
       NumberOf<std::uint64_t>(option, text, 1, std::numeric_limits<std::uint64_t>::max(),
                               "not a pass number of 1 or more")));
@@ -97,17 +99,18 @@ void TakePasses(const RunOption& option, const std::string& text, PlanBuilder& b
 std::string ReadKeyScriptFile(const std::string& path, const FileSystem& files) {
   FileSystem::Contents contents = files.Read(path, kLargestKeyScript);
   if (!contents.bytes) {
-    throw PlanRefusal(fmt::format("--keys @{}: cannot read the key script file{}{}", Quoted(path),
+    throw PlanRefusal(fmt::format("--keys {}: cannot read the key script file{}{}",
+                                  Echoed(fmt::format("@{}", path)),
                                   contents.why_not.empty() ? "" : ": ", contents.why_not));
   }
   if (contents.bytes->size() > kLargestKeyScript) {
-    throw PlanRefusal(fmt::format("--keys @{}: a key script holds at most {} MiB", Quoted(path),
-                                  kLargestKeyScript >> 20));
+    throw PlanRefusal(fmt::format("--keys {}: a key script holds at most {} MiB",
+                                  Echoed(fmt::format("@{}", path)), kLargestKeyScript >> 20));
   }
   return std::move(*contents.bytes);
 }
 
-void TakeKeys(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+void ApplyKeys(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   const bool from_file = text.starts_with('@');
   try {
     builder.plan().keys = ParseKeyScript(
@@ -120,7 +123,7 @@ void TakeKeys(const RunOption& option, const std::string& text, PlanBuilder& bui
   }
 }
 
-void TakeSpeed(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+void ApplySpeed(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   builder.plan().speed =
       NumberOf<double>(option, text, kSlowestSpeed, kFastestSpeed,
                        fmt::format("not a speed from {} to {}", kSlowestSpeed, kFastestSpeed));
@@ -135,7 +138,7 @@ std::vector<std::string_view> CoreNames() {
 }
 
 // An emulator core, or a real chip behind a serial line.
-void TakeOpl(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+void ApplyOpl(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   if (text.starts_with(kRealChipPrefix)) {
     if (text.size() == kRealChipPrefix.size()) {
       Refuse(option, text,
@@ -153,39 +156,39 @@ void TakeOpl(const RunOption& option, const std::string& text, PlanBuilder& buil
                      kRealChipPrefix));
 }
 
-void TakeRate(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+void ApplyRate(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   builder.plan().rate = NumberOf<std::uint32_t>(
       option, text, kLowestRate, kHighestRate,
       fmt::format("not a sample rate from {} to {} Hz", kLowestRate, kHighestRate));
 }
 
-void TakeScale(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+void ApplyScale(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   builder.plan().scale =
       NumberOf<int>(option, text, 1, kLargestScale,
                     fmt::format("not a whole number from 1 to {}", kLargestScale));
   builder.plan().window_scale = builder.plan().scale;
 }
 
-void TakeFullscreen(const RunOption&, const std::string&, PlanBuilder& builder) {
+void ApplyFullscreen(const RunOption&, const std::string&, PlanBuilder& builder) {
   builder.plan().fullscreen = true;
 }
-void TakeMute(const RunOption&, const std::string&, PlanBuilder& builder) {
+void ApplyMute(const RunOption&, const std::string&, PlanBuilder& builder) {
   builder.plan().mute = true;
 }
-void TakeVolume(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+void ApplyVolume(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   builder.plan().volume = NumberOf<int>(option, text, 0, 100, "not a percentage from 0 to 100");
 }
 // The device's name is checked where the devices are known: the command line's.
-void TakeAudioDevice(const RunOption&, const std::string& text, PlanBuilder& builder) {
+void ApplyAudioDevice(const RunOption&, const std::string& text, PlanBuilder& builder) {
   builder.plan().audio_device = text;
 }
-void TakeReducedMotion(const RunOption&, const std::string&, PlanBuilder& builder) {
+void ApplyReducedMotion(const RunOption&, const std::string&, PlanBuilder& builder) {
   builder.plan().reduced_motion = true;
 }
-void TakeQuiet(const RunOption&, const std::string&, PlanBuilder& builder) {
+void ApplyQuiet(const RunOption&, const std::string&, PlanBuilder& builder) {
   builder.plan().quiet = true;
 }
-void TakeInspector(const RunOption&, const std::string&, PlanBuilder& builder) {
+void ApplyInspector(const RunOption&, const std::string&, PlanBuilder& builder) {
   builder.plan().inspector = true;
 }
 
@@ -199,7 +202,7 @@ std::filesystem::path OutputFile(const RunOption& option, const std::string& tex
   }
   const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
   if (!files.IsFolder(folder)) {
-    Refuse(option, text, fmt::format("the folder {} does not exist", Quoted(folder.string())));
+    Refuse(option, text, fmt::format("the folder {} does not exist", Echoed(folder.string())));
   }
   if (const std::size_t longest = files.LongestFileName(folder);
       path.filename().string().size() > longest) {
@@ -209,7 +212,7 @@ std::filesystem::path OutputFile(const RunOption& option, const std::string& tex
   return path;
 }
 
-void TakeOutput(const RunOption& option, const std::string& text, PlanBuilder& builder) {
+void ApplyOutput(const RunOption& option, const std::string& text, PlanBuilder& builder) {
   const OutputType& type = *option.output;
   OutputRequest request{&type, text, std::nullopt};
   if (text == kStandardOutputName) {
@@ -250,50 +253,120 @@ void TakeOutput(const RunOption& option, const std::string& text, PlanBuilder& b
 
 std::vector<RunOption> MakeRunOptions() {
   using Shape = RunOption::Shape;
+  using Names = RunOption::Names;
   std::vector<RunOption> options = {
-      {"--fullscreen", Shape::Flag, "", kShown, "Start the window full screen", TakeFullscreen},
-      {"--mute", Shape::Flag, "", kShown, "No sound from the audio device; recordings still work",
-       TakeMute},
-      {"--volume", Shape::Value, "PERCENT", kShown,
-       "Play the sound at this volume, 0 to 100 (default 100); recordings keep theirs", TakeVolume},
-      {"--audio-device", Shape::Value, "NAME", kShown,
-       "Play the sound on this audio device (--list-audio-devices)", TakeAudioDevice},
-      {"--reduced-motion", Shape::Flag, "", kShown,
-       "Show every flash of the picture softened, at any speed; recordings keep it as drawn",
-       TakeReducedMotion},
-      {"--quiet", Shape::Flag, "", kShown,
-       "No progress line on standard error while a headless run renders", TakeQuiet},
-      {"--seconds", Shape::Value, "SECONDS", kTiming, "Press Esc at this virtual time (seconds)",
-       TakeSeconds},
-      {"--passes", Shape::Value, "N", kTiming, "Press Esc before this main-loop pass reads its key",
-       TakePasses},
-      {"--keys", Shape::Value, "SCRIPT", kTiming,
-       "Key script WHEN:KEY,... (p12:K,2.5s:Enter) or @FILE (headless)", TakeKeys},
-      {"--speed", Shape::Value, "X", kPc,
-       fmt::format("Run the emulated PC this many times faster, {} to {} (default 1)",
-                   kSlowestSpeed, kFastestSpeed),
-       TakeSpeed},
-      {"--opl", Shape::Value, "CORE", kPc,
-       fmt::format("FM emulator core: {} (default {}), or {}DEVICE for a real chip",
-                   fmt::join(CoreNames(), ", "), machine::DefaultOplCore().name, kRealChipPrefix),
-       TakeOpl},
-      {"--rate", Shape::Value, "HZ", kPc,
-       fmt::format("Host audio sample rate in Hz (default {})", kDefaultRate), TakeRate},
+      {.name = "--fullscreen",
+       .shape = Shape::Flag,
+       .section = kFrontEndsSection,
+       .help = "Start the window full screen",
+       .apply = ApplyFullscreen},
+      {.name = "--mute",
+       .shape = Shape::Flag,
+       .section = kFrontEndsSection,
+       .help = "No sound from the audio device; recordings still work",
+       .apply = ApplyMute},
+      {.name = "--volume",
+       .shape = Shape::Value,
+       .placeholder = "PERCENT",
+       .section = kFrontEndsSection,
+       .help = "Play the sound at this volume, 0 to 100 (default 100); recordings keep theirs",
+       .apply = ApplyVolume},
+      {.name = "--audio-device",
+       .shape = Shape::Value,
+       .placeholder = "NAME",
+       .section = kFrontEndsSection,
+       .help = "Play the sound on this audio device (--list-audio-devices)",
+       .names = Names::AudioDevice,
+       .apply = ApplyAudioDevice},
+      {.name = "--reduced-motion",
+       .shape = Shape::Flag,
+       .section = kFrontEndsSection,
+       .help =
+           "Show every flash of the picture softened, at any speed; recordings keep it as drawn",
+       .apply = ApplyReducedMotion},
+      {.name = "--quiet",
+       .shape = Shape::Flag,
+       .section = kFrontEndsSection,
+       .help = "No progress line on standard error while a headless run renders",
+       .apply = ApplyQuiet},
+      {.name = "--seconds",
+       .shape = Shape::Value,
+       .placeholder = "SECONDS",
+       .section = kTiming,
+       .help = "Press Esc at this virtual time (seconds)",
+       .run_field = "seconds",
+       .apply = ApplySeconds},
+      {.name = "--passes",
+       .shape = Shape::Value,
+       .placeholder = "N",
+       .section = kTiming,
+       .help = "Press Esc before this main-loop pass reads its key",
+       .run_field = "passes",
+       .apply = ApplyPasses},
+      {.name = "--keys",
+       .shape = Shape::Value,
+       .placeholder = "SCRIPT",
+       .section = kTiming,
+       .help = fmt::format("Key script WHEN:KEY,... (p12:K,2.5s:Enter), or @FILE of at most {} "
+                           "MiB (headless)",
+                           kLargestKeyScript >> 20),
+       .run_field = "keys",
+       .link_field = "keys",
+       .names = Names::KeyScript,
+       .apply = ApplyKeys},
+      {.name = "--speed",
+       .shape = Shape::Value,
+       .placeholder = "X",
+       .section = kPc,
+       .help = fmt::format("Run the emulated PC this many times faster, {} to {} (default 1)",
+                           kSlowestSpeed, kFastestSpeed),
+       .run_field = "speed",
+       .link_field = "speed",
+       .apply = ApplySpeed},
+      {.name = "--opl",
+       .shape = Shape::Value,
+       .placeholder = "CORE",
+       .section = kPc,
+       .help = fmt::format("FM emulator core: {} (default {}), or {}DEVICE for a real chip",
+                           fmt::join(CoreNames(), ", "), machine::DefaultOplCore().name,
+                           kRealChipPrefix),
+       .run_field = "opl",
+       .link_field = "core",
+       .names = Names::Core,
+       .apply = ApplyOpl},
+      {.name = "--rate",
+       .shape = Shape::Value,
+       .placeholder = "HZ",
+       .section = kPc,
+       .help = fmt::format("Host audio sample rate, {} to {} Hz (default {})", kLowestRate,
+                           kHighestRate, kDefaultRate),
+       .apply = ApplyRate},
   };
   for (const OutputType& type : OutputTypes()) {
     options.push_back(
-        {type.option,
-         type.target == OutputType::Target::FileAtMoment ? Shape::Values : Shape::Value,
-         type.placeholder(), type.section, std::string(type.records), TakeOutput, &type});
+        {.name = type.option,
+         .shape = type.target == OutputType::Target::FileAtMoment ? Shape::Values : Shape::Value,
+         .placeholder = type.placeholder(),
+         .section = type.section,
+         .help = std::string(type.records),
+         .names = type.target == OutputType::Target::Folder ? Names::Folder : Names::File,
+         .apply = ApplyOutput,
+         .output = &type});
   }
-  options.push_back({"--inspector", Shape::Flag, "", "The chip inspector",
-                     "Picture files show the FM chip's inspector panel beside the screen",
-                     TakeInspector});
-  options.push_back({"--scale", Shape::Value, "N", "Pictures",
-                     fmt::format("The window (default 3: 960x720) and picture files (default "
-                                 "{}: 1280x960) at N x 320x240",
-                                 kDefaultFileScale),
-                     TakeScale});
+  options.push_back({.name = "--inspector",
+                     .shape = Shape::Flag,
+                     .section = kInspector,
+                     .help = "Picture files show the FM chip's inspector panel beside the screen",
+                     .apply = ApplyInspector});
+  options.push_back(
+      {.name = "--scale",
+       .shape = Shape::Value,
+       .placeholder = "N",
+       .section = kPictures,
+       .help = fmt::format("The window (default 3: 960x720) and picture files (default "
+                           "{}: 1280x960) at N x 320x240",
+                           kDefaultFileScale),
+       .apply = ApplyScale});
   return options;
 }
 
@@ -346,8 +419,8 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
     for (std::size_t j = 0; j < i; ++j) {
       if (file_system.SameFile(files[i].path, files[j].path)) {
         throw PlanRefusal(fmt::format("{}{}: the same file as {}{}", files[i].option,
-                                      Quoted(files[i].path.string()), files[j].option,
-                                      Quoted(files[j].path.string())));
+                                      Echoed(files[i].path.string()), files[j].option,
+                                      Echoed(files[j].path.string())));
       }
     }
     const std::filesystem::path parent =
@@ -356,8 +429,8 @@ void RefuseSharedFiles(const std::vector<OutputRequest>& outputs,
       if (IsFrameName(files[i].path.filename().string()) &&
           file_system.SameFile(parent, folder.path)) {
         throw PlanRefusal(fmt::format("{}{}: a file that {}{} writes", files[i].option,
-                                      Quoted(files[i].path.string()), folder.option,
-                                      Quoted(folder.path.string())));
+                                      Echoed(files[i].path.string()), folder.option,
+                                      Echoed(folder.path.string())));
       }
     }
   }
@@ -371,26 +444,55 @@ std::span<const RunOption> RunOptions() {
 }
 
 const RunOption* RunOptionByName(std::string_view name) {
+  return RunOptionByField(&RunOption::name, name);
+}
+
+const RunOption* RunOptionByField(std::string_view RunOption::*names, std::string_view field) {
   for (const RunOption& option : RunOptions()) {
-    if (option.name == name) {
+    if (!(option.*names).empty() && option.*names == field) {
       return &option;
     }
   }
   return nullptr;
 }
 
-void PlanBuilder::Take(std::string_view name, const std::string& value) {
-  const RunOption* option = RunOptionByName(name);
-  if (option == nullptr) {
-    throw PlanRefusal(fmt::format("{}: not an option of a run", Quoted(name)));
+std::vector<std::string_view> RunOptionFields(std::string_view RunOption::*names) {
+  std::vector<std::string_view> fields;
+  for (const RunOption& option : RunOptions()) {
+    if (!(option.*names).empty()) {
+      fields.push_back(option.*names);
+    }
   }
-  if (option->shape != RunOption::Shape::Flag && value.empty()) {
-    throw PlanRefusal(fmt::format("{} '': an empty value", option->name));
-  }
-  option->take(*option, value, *this);
+  return fields;
 }
 
-RunPlan PlanBuilder::Finish() const {
+void PlanBuilder::Give(const RunOption& option, std::string value) {
+  // No option takes one, and what reads a value as a C string would stop there.
+  if (value.find('\0') != std::string::npos) {
+    Refuse(option, value, "a NUL byte, which no value holds");
+  }
+  given_.emplace_back(&option, std::move(value));
+}
+
+RunPlan PlanBuilder::Finish() {
+  for (const RunOption& option : RunOptions()) {
+    const auto times = std::count_if(given_.begin(), given_.end(),
+                                     [&](const auto& given) { return given.first == &option; });
+    if (option.shape == RunOption::Shape::Value && times > 1) {
+      throw PlanRefusal(fmt::format("{}: given {} times; it takes one value", option.name, times));
+    }
+  }
+  for (const RunOption& option : RunOptions()) {
+    for (const auto& [given, value] : given_) {
+      if (given != &option) {
+        continue;
+      }
+      if (option.shape != RunOption::Shape::Flag && value.empty()) {
+        throw PlanRefusal(fmt::format("{} '': an empty value", option.name));
+      }
+      option.apply(option, value, *this);
+    }
+  }
   RefuseSharedFiles(plan_.outputs, key_file_, files_);
   for (const OutputRequest& output : plan_.outputs) {
     if (!output.type->needs_program.empty() && !files_.ProgramOnPath(output.type->needs_program)) {

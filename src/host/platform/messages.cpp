@@ -71,6 +71,21 @@ std::string Quoted(std::string_view text) {
   return Printable(text.substr(0, kLongestQuote)) + "...";
 }
 
+std::string Echoed(std::string_view value) {
+  std::string shown = Quoted(value);
+  if (!value.empty() && value.find_first_of(" \t'\"") == std::string_view::npos) {
+    return shown;
+  }
+  std::string quoted = "'";
+  for (const char c : shown) {
+    if (c == '\'') {
+      quoted += '\\';
+    }
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
 std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction) {
   if (names.empty()) {
     return {};

@@ -19,6 +19,10 @@ void Say(std::string_view line);
 // shown as Printable does. A quote is escaped where it is made, since a message may go on as a
 // C string (an exception's what()) that a NUL would cut.
 std::string Quoted(std::string_view text);
+// A value as a line repeats it after the option or field it was given to ("--speed 2x: ..."):
+// as Quoted, in single quotes where it is empty or holds a blank or a quote, so that a space at
+// its edge shows; a quote inside is \'.
+std::string Echoed(std::string_view value);
 // Names as a line lists them: "a, b and c" (conjunction "and"), or "a, b or c".
 std::string ListNames(std::vector<std::string_view> names, std::string_view conjunction);
 // The line with control characters and bytes that are not UTF-8 shown as \xHH.

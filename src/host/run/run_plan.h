@@ -1,5 +1,6 @@
 // The plan of one run, whatever front end carries it out: the emulated PC, its keys, what it
-// records and how a person sees and hears it. The command line makes it.
+// records and how a person sees and hears it. The run plan's builder makes it (host/plan), from
+// the command line's options or the page's run() and links.
 #pragma once
 
 #include <cstdint>

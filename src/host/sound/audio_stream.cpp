@@ -36,7 +36,7 @@ AudioStream::~AudioStream() {
   }
 }
 
-void AudioStream::HandOn(const std::int16_t* samples, std::size_t count) {
+void AudioStream::SendToSinks(const std::int16_t* samples, std::size_t count) {
   if (count == 0) {
     return;  // the resampler took the samples and has nothing ready yet
   }
@@ -50,7 +50,7 @@ void AudioStream::AudioRendered(std::span<const std::int16_t> samples) {
   if (short_) {
     resampled_.clear();
     short_->Process(samples, resampled_);
-    HandOn(resampled_.data(), resampled_.size());
+    SendToSinks(resampled_.data(), resampled_.size());
     return;
   }
   const std::int16_t* in = samples.data();
@@ -59,7 +59,7 @@ void AudioStream::AudioRendered(std::span<const std::int16_t> samples) {
     std::size_t taken = 0;
     std::size_t made = 0;
     soxr_process(resampler_, in, left, &taken, resampled_.data(), resampled_.size(), &made);
-    HandOn(resampled_.data(), made);
+    SendToSinks(resampled_.data(), made);
     in += taken;
     left -= taken;
     if (taken == 0 && made == 0) {
@@ -73,8 +73,8 @@ void AudioStream::Finish(std::uint64_t end_ns) {
   if (short_) {
     resampled_.clear();
     short_->Drain(resampled_);
-    HandOn(resampled_.data(),
-           std::min<std::uint64_t>(resampled_.size(), length - std::min(length, samples_out_)));
+    SendToSinks(resampled_.data(), std::min<std::uint64_t>(
+                                       resampled_.size(), length - std::min(length, samples_out_)));
   }
   resampled_.resize(kResampleBlock);
   while (resampler_ != nullptr) {
@@ -84,13 +84,14 @@ void AudioStream::Finish(std::uint64_t end_ns) {
     if (made == 0 || wanted == 0) {
       break;
     }
-    HandOn(resampled_.data(), std::min<std::uint64_t>(made, wanted));
+    SendToSinks(resampled_.data(), std::min<std::uint64_t>(made, wanted));
   }
   // The chip's samples end at the last one complete by the end; the resampler may give a sample
   // or so less than the stream's length, which is made up with zeros.
   std::fill(resampled_.begin(), resampled_.end(), 0);
   while (samples_out_ < length) {
-    HandOn(resampled_.data(), std::min<std::uint64_t>(resampled_.size(), length - samples_out_));
+    SendToSinks(resampled_.data(),
+                std::min<std::uint64_t>(resampled_.size(), length - samples_out_));
   }
 }
 

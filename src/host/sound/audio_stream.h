@@ -45,7 +45,8 @@ class AudioStream final : public machine::AudioObserver {
   std::uint64_t samples_out() const { return samples_out_; }
 
  private:
-  void HandOn(const std::int16_t* samples, std::size_t count);
+  // The resampled samples to every sink, counted.
+  void SendToSinks(const std::int16_t* samples, std::size_t count);
 
   std::uint32_t rate_;
   soxr_t resampler_ = nullptr;             // the recordings'

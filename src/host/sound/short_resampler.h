@@ -4,10 +4,10 @@
 // integer coefficients whose every phase sums to one, integer sums, the same output every run
 // on every build. The filter is a table of kPhases phases, each output the blend of the two
 // phases around its place: a table small enough to stay in a core's cache beside the chip's
-// emulation (one row for each of 48 kHz's 4000 phases was a megabyte, fetched from memory an
-// output at a time). Measured on 20 s of the demonstration's sound at 48 kHz, it differs from
-// the recordings' libsoxr stream by 68-70 dB less than the sound below 20 kHz; above 20 kHz it
-// rolls off sooner (the price of a short filter), where no one hears it.
+// emulation, where a row for each phase of a rate's ratio would be fetched from memory an
+// output at a time. Below 20 kHz it keeps close to the recordings' libsoxr stream; above, it
+// rolls off sooner (the price of a short filter), where no one hears it (docs/performance.md
+// has how close).
 #pragma once
 
 #include <cstdint>

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/inspector/field_legend.h"
 #include "host/inspector/panel.h"
@@ -21,9 +21,11 @@
 
 namespace {
 
+std::vector<host::PageField> run_fields;
 std::optional<host::PageRunResult> run_result;
 std::string run_error;
 std::unique_ptr<host::PagePlay> play;
+std::string play_fragment;  // the link's fragment that the play plays
 // How far the PC may run ahead of what the page's worklet has played, in samples.
 std::uint32_t play_margin = 0;
 // Whether the visitor's browser asks for reduced motion (every flash shown softened).
@@ -47,28 +49,23 @@ const std::string& RunOutput(int which) {
 
 extern "C" {
 
-// A headless run: the exit status, or -1 when the options are wrong (fmnoise_run_error says why).
-// Each option comes as its text, in the order of host::PageRunOptionNames(), or null when the
-// page leaves it out; the key script comes with its length in bytes, so that a NUL in it is
-// refused, not taken for its end.
-EMSCRIPTEN_KEEPALIVE int fmnoise_run(const char* seconds, const char* passes, const char* speed,
-                                     const char* opl, const char* keys, int keys_size, int trace,
-                                     int audio) {
+// A headless run of the fields given since the last run, one call a field: the exit status,
+// or -1 when they are wrong (fmnoise_run_error says why). Each name and value comes with its
+// length in bytes, so that a NUL in it is refused, not taken for its end; kind is a
+// host::PageField::Kind.
+EMSCRIPTEN_KEEPALIVE void fmnoise_run_field(const char* name, int name_size, int kind,
+                                            const char* value, int value_size) {
+  run_fields.push_back({std::string(name, static_cast<std::size_t>(name_size)),
+                        std::string(value, static_cast<std::size_t>(value_size)),
+                        static_cast<host::PageField::Kind>(kind)});
+}
+EMSCRIPTEN_KEEPALIVE int fmnoise_run() {
   run_result.reset();
   run_error.clear();
+  const std::vector<host::PageField> fields = std::move(run_fields);
+  run_fields.clear();
   try {
-    host::PageRunOptions options{{}, trace != 0, audio != 0};
-    const char* given[] = {seconds, passes, speed, opl};
-    for (std::size_t i = 0; i < std::size(given); ++i) {
-      if (given[i] != nullptr) {
-        options.given.emplace_back(host::PageRunOptionNames().at(i), given[i]);
-      }
-    }
-    if (keys != nullptr) {
-      options.given.emplace_back(host::PageRunOptionNames().at(std::size(given)),
-                                 std::string(keys, static_cast<std::size_t>(keys_size)));
-    }
-    run_result = host::RunInPage(options);
+    run_result = host::RunInPage(fields);
     return run_result->status;
   } catch (const std::exception& e) {
     run_error = e.what();
@@ -135,7 +132,7 @@ EMSCRIPTEN_KEEPALIVE void fmnoise_set_margin(int samples) {
 EMSCRIPTEN_KEEPALIVE const char* fmnoise_check_link(const char* fragment) {
   static std::string error;
   try {
-    host::PagePlan(host::LinkOptions(fragment));
+    host::LinkPlan(fragment);
     error.clear();
   } catch (const std::exception& e) {
     error = e.what();
@@ -153,15 +150,15 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_flashes() {
   return link_summary.flashes.c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_core(const char* fragment) {
-  return host::PagePlan(host::LinkOptions(fragment)).opl->name.data();
+  return host::LinkPlan(fragment).opl->name.data();
 }
 
 // The live play of a link's run (the page's own link holds just the core chosen), to its end
 // (it yields to the browser): the exit status, or -1 for a link that is not one.
 EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* fragment) {
   try {
-    play = std::make_unique<host::PagePlay>(host::PagePlan(host::LinkOptions(fragment)),
-                                            play_margin, reduced_motion);
+    play = std::make_unique<host::PagePlay>(host::LinkPlan(fragment), play_margin, reduced_motion);
+    play_fragment = fragment;
   } catch (const std::exception&) {
     return -1;
   }
@@ -170,7 +167,7 @@ EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* fragment) {
 // The fragment of the link of the play, with the keys it has been given so far.
 EMSCRIPTEN_KEEPALIVE const char* fmnoise_play_link() {
   static std::string link;
-  link = play ? play->link() : std::string();
+  link = play ? host::LinkOf(play_fragment, play->keys()) : std::string();
   return link.c_str();
 }
 

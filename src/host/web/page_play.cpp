@@ -35,8 +35,8 @@ namespace {
 constexpr int kPausePollMs = 10;
 // The least the PC runs ahead of what the worklet has played (the page asks for more where its
 // device takes more at a time): it wakes whenever the worklet has played a render quantum
-// (128 samples, 2.7 ms) and hands on the live resampler's blocks (6.1 ms), in a worker of its
-// own, which nothing of the page holds up.
+// (128 samples, 2.7 ms) and hands the sound on about a millisecond at a time, as the chip
+// delivers it, in a worker of its own, which nothing of the page holds up.
 constexpr std::uint32_t kLeastAheadMs = 4;
 // The key script of the play, kept in memory.
 const std::filesystem::path kKeysFile = "play.keys";
@@ -90,10 +90,6 @@ std::unique_ptr<ByteSink> PagePlay::Open(const std::filesystem::path& path) {
 
 std::string PagePlay::keys() const {
   return keys_sink_ != nullptr ? std::string(keys_sink_->bytes()) : recorded_keys_;
-}
-
-std::string PagePlay::link() const {
-  return LinkOf(plan_, keys());
 }
 
 int PagePlay::Run() {
@@ -156,7 +152,7 @@ void PagePlay::Pace(std::uint64_t /*frame_start_ns*/) {
     page_show_text(text_.c_str());
     text_due_ = false;
   }
-  panel_.TakeChanges([this](const Picture& panel, std::span<const PixelBox> changed) {
+  panel_.ShowChanges([this](const Picture& panel, std::span<const PixelBox> changed) {
     if (whole_panel_due_ && !changed.empty()) {
       whole_panel_due_ = false;
       page_show_panel_box(panel.rgb.data(), panel.width, 0, 0, panel.width, panel.height);

@@ -61,8 +61,6 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   const machine::EmulatedPc& pc() { return session_.pc(); }
   // The keys the program has read so far, as a key script.
   std::string keys() const;
-  // The fragment of a link to this play with those keys (page_run.h).
-  std::string link() const;
 
   void FrameStarted(const machine::Frame& frame) override;
   void HostAudio(std::span<const std::int16_t> samples) override;

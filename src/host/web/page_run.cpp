@@ -18,16 +18,14 @@
 namespace host {
 namespace {
 
-// The names the run's outputs have in memory.
-const std::filesystem::path kTraceFile = "run.trace";
-const std::filesystem::path kAudioFile = "run.wav";
-
-// A link's field names, and the run() options they are.
-struct LinkField {
-  std::string_view name;
-  std::string_view option;
+// run()'s fields beside the options': the outputs it gives back in memory, asked for by true.
+struct MemoryOutput {
+  std::string_view field;
+  OutputKind kind;
+  std::string_view file;  // its name in memory
 };
-constexpr LinkField kLinkFields[] = {{"core", "opl"}, {"speed", "speed"}, {"keys", "keys"}};
+constexpr MemoryOutput kMemoryOutputs[] = {{"trace", OutputKind::Trace, "run.trace"},
+                                           {"audio", OutputKind::Audio, "run.wav"}};
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -90,65 +88,95 @@ std::string Spoken(const Moment& moment) {
   return fmt::format("{}{}{} s", ms / 1000, fraction.empty() ? "" : ".", fraction);
 }
 
-std::string FileOrEmpty(const MemoryFiles& files, const std::filesystem::path& path) {
+std::string FileOrEmpty(const MemoryFiles& files, std::string_view path) {
   const std::string* bytes = files.Find(path);
   return bytes != nullptr ? *bytes : std::string();
 }
 
-}  // namespace
-
-const std::vector<std::string>& PageRunOptionNames() {
-  static const std::vector<std::string> names = {"seconds", "passes", "speed", "opl", "keys"};
-  return names;
+// A field's value as a line shows it: text in quotes, as JavaScript writes it.
+std::string Shown(const PageField& field) {
+  return field.kind == PageField::Kind::Text ? fmt::format("'{}'", Quoted(field.value))
+                                             : Quoted(field.value);
 }
 
-RunPlan PagePlan(const PageRunOptions& options) {
-  const std::vector<std::string>& known = PageRunOptionNames();
-  for (const auto& [name, value] : options.given) {
-    if (std::find(known.begin(), known.end(), name) == known.end()) {
-      throw PlanRefusal(
-          fmt::format("{}: not an option of run() ({})", Quoted(name), fmt::join(known, ", ")));
-    }
-  }
+// The plan of the fields that name options by `names` (a row's run_field or link_field), but
+// for those of the names in `more`, which the caller takes; a field of another name is refused
+// as not `what`, with the names it could have (the rows', then `more`).
+RunPlan PlanOfFields(const std::vector<PageField>& fields, std::string_view RunOption::*names,
+                     std::string_view what, const std::vector<std::string_view>& more) {
   const NoFiles no_files;
   PlanBuilder builder(no_files);
-  // In the options table's order, as the command line takes them.
-  for (const RunOption& option : RunOptions()) {
-    for (const auto& [name, value] : options.given) {
-      if ("--" + name == option.name) {
-        builder.Take(option.name, value);
-      }
+  for (const PageField& field : fields) {
+    if (std::find(more.begin(), more.end(), field.name) != more.end()) {
+      continue;
     }
+    const RunOption* option = RunOptionByField(names, field.name);
+    if (option == nullptr) {
+      std::vector<std::string_view> known = RunOptionFields(names);
+      known.insert(known.end(), more.begin(), more.end());
+      throw PlanRefusal(
+          fmt::format("{}: not {} ({})", Echoed(field.name), what, fmt::join(known, ", ")));
+    }
+    if (field.kind != PageField::Kind::Text && field.kind != PageField::Kind::Number) {
+      throw PlanRefusal(fmt::format("{}: {} is not text or a number", field.name, Shown(field)));
+    }
+    builder.Give(*option, field.value);
   }
   RunPlan plan = builder.Finish();
   if (plan.real_chip) {
-    throw PlanRefusal(fmt::format("--opl {}{}: the page has no serial line", kRealChipPrefix,
-                                  Quoted(plan.real_chip->string())));
-  }
-  if (options.audio) {
-    plan.outputs.push_back({&OutputOf(OutputKind::Audio), kAudioFile, {}});
-  }
-  if (options.trace) {
-    plan.outputs.push_back({&OutputOf(OutputKind::Trace), kTraceFile, {}});
+    throw PlanRefusal(fmt::format("--opl {}: the page has no serial line",
+                                  Echoed(std::string(kRealChipPrefix) + plan.real_chip->string())));
   }
   return plan;
 }
 
-PageRunResult RunInPage(const PageRunOptions& options) {
-  const RunPlan plan = PagePlan(options);
+}  // namespace
+
+RunPlan RunPlanOf(const std::vector<PageField>& fields) {
+  std::vector<std::string_view> output_fields;
+  for (const MemoryOutput& output : kMemoryOutputs) {
+    output_fields.push_back(output.field);
+  }
+  RunPlan plan = PlanOfFields(fields, &RunOption::run_field, "an option of run()", output_fields);
+  for (const MemoryOutput& output : kMemoryOutputs) {
+    for (const PageField& field : fields) {
+      if (field.name != output.field) {
+        continue;
+      }
+      if (field.kind != PageField::Kind::Boolean) {
+        throw PlanRefusal(fmt::format("{}: {} is not true or false", field.name, Shown(field)));
+      }
+      if (field.value == "true") {
+        plan.outputs.push_back({&OutputOf(output.kind), output.file, {}});
+      }
+    }
+  }
+  return plan;
+}
+
+PageRunResult RunInPage(const std::vector<PageField>& fields) {
+  const RunPlan plan = RunPlanOf(fields);
   MemoryFiles files;
   ScriptedKeyboard typist(plan.keys, ScriptedRunStops(plan.keys, plan.stops));
   Session session(plan, typist, /*pacer=*/nullptr, files.opener());
   const int status = session.Finish(session.Run());
-  PageRunResult result{status, {}, FileOrEmpty(files, kTraceFile), FileOrEmpty(files, kAudioFile)};
+  const auto file_of = [&](OutputKind kind) {
+    for (const MemoryOutput& output : kMemoryOutputs) {
+      if (output.kind == kind) {
+        return FileOrEmpty(files, output.file);
+      }
+    }
+    return std::string();
+  };
+  PageRunResult result{status, {}, file_of(OutputKind::Trace), file_of(OutputKind::Audio)};
   if (session.program_ended()) {
     result.screen = DumpTextScreen(session.pc().final_text_screen());
   }
   return result;
 }
 
-PageRunOptions LinkOptions(std::string_view fragment) {
-  PageRunOptions options;
+std::vector<PageField> LinkFields(std::string_view fragment) {
+  std::vector<PageField> fields;
   std::size_t at = 0;
   while (at < fragment.size()) {
     const std::size_t end = std::min(fragment.find('&', at), fragment.size());
@@ -158,25 +186,18 @@ PageRunOptions LinkOptions(std::string_view fragment) {
       continue;
     }
     const std::size_t equals = std::min(field.find('='), field.size());
-    const std::string name = PercentDecoded(field.substr(0, equals));
-    const std::string value = PercentDecoded(field.substr(std::min(equals + 1, field.size())));
-    const auto known = std::find_if(std::begin(kLinkFields), std::end(kLinkFields),
-                                    [&](const LinkField& f) { return f.name == name; });
-    if (known == std::end(kLinkFields)) {
-      std::vector<std::string_view> names;
-      for (const LinkField& f : kLinkFields) {
-        names.push_back(f.name);
-      }
-      throw PlanRefusal(
-          fmt::format("'{}' is not a field of a link ({})", Quoted(name), fmt::join(names, ", ")));
-    }
-    options.given.emplace_back(known->option, value);
+    fields.push_back({PercentDecoded(field.substr(0, equals)),
+                      PercentDecoded(field.substr(std::min(equals + 1, field.size())))});
   }
-  return options;
+  return fields;
+}
+
+RunPlan LinkPlan(std::string_view fragment) {
+  return PlanOfFields(LinkFields(fragment), &RunOption::link_field, "a field of a link", {});
 }
 
 LinkSummary SummaryOf(std::string_view fragment) {
-  const RunPlan plan = PagePlan(LinkOptions(fragment));
+  const RunPlan plan = LinkPlan(fragment);
   std::string plays = fmt::format("This link plays a run: core {}", plan.opl->name);
   if (plan.speed != 1) {
     plays += fmt::format(", speed {}", plan.speed);
@@ -200,7 +221,7 @@ LinkSummary SummaryOf(std::string_view fragment) {
   return summary;
 }
 
-std::string LinkOf(const RunPlan& plan, std::string_view keys) {
+std::string LinkOf(std::string_view fragment, std::string_view keys) {
   // A key script written one item a line (as --record-keys writes it) as one line of items;
   // where one of its keys is the comma itself, the lines are kept.
   std::string items(keys);
@@ -210,9 +231,20 @@ std::string LinkOf(const RunPlan& plan, std::string_view keys) {
   if (items.find(":,") == std::string::npos) {
     std::replace(items.begin(), items.end(), '\n', ',');
   }
-  std::string link = fmt::format("core={}&speed={}", plan.opl->name, plan.speed);
+  // The link's fields as they were given, its keys last: those given.
+  const std::string_view keys_field = RunOptionByName("--keys")->link_field;
+  std::string link;
+  const auto add = [&link](std::string_view name, std::string_view value) {
+    link += fmt::format("{}{}={}", link.empty() ? "" : "&", PercentEncoded(name),
+                        PercentEncoded(value));
+  };
+  for (const PageField& field : LinkFields(fragment)) {
+    if (field.name != keys_field) {
+      add(field.name, field.value);
+    }
+  }
   if (!items.empty()) {
-    link += fmt::format("&keys={}", PercentEncoded(items));
+    add(keys_field, items);
   }
   return link;
 }

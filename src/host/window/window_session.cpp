@@ -223,7 +223,7 @@ class WindowRun {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, kLongestWaitMs)) {
         do {
-          Take(event);
+          Handle(event);
         } while (SDL_PollEvent(&event));
       }
       Draw();
@@ -235,7 +235,7 @@ class WindowRun {
   }
 
  private:
-  void Take(const SDL_Event& event) {
+  void Handle(const SDL_Event& event) {
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
       live_.link.Stop();
@@ -254,7 +254,7 @@ class WindowRun {
         return;
       }
       if (const auto hotkey = HotkeyFor(*press, LiveFrontEnd::Window)) {
-        Carry(*hotkey);
+        Perform(*hotkey);
       } else if (const auto key = machine::KeyForName(press->key, press->modifiers)) {
         live_.keyboard.Type(*key);
       }
@@ -268,7 +268,7 @@ class WindowRun {
   }
 
   // What each hotkey of the hotkeys' table does in the window.
-  void Carry(Hotkey hotkey) {
+  void Perform(Hotkey hotkey) {
     struct HotkeyAction {
       Hotkey hotkey;
       void (WindowRun::*action)();
@@ -301,7 +301,7 @@ class WindowRun {
       screen_.Show(live_.link.Latest().picture);
     }
     if (panel_.shown()) {
-      panel_.TakeChanges([&](const Picture& shown, std::span<const PixelBox> changed) {
+      panel_.ShowChanges([&](const Picture& shown, std::span<const PixelBox> changed) {
         screen_.ShowPanel(shown, changed);
       });
     }
