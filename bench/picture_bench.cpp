@@ -125,8 +125,8 @@ void BM_PanelFrame(benchmark::State& state) {
       inspector::InUse(model.activity().registers(), inspector::PanelNames::Legend);
   const auto room = inspector::RoomForPanel(in_use, kNamings, kWindowHeight / 240,
                                             kWindowHeight / 240, 1920, 1080);
-  const auto arrangement = inspector::Arrange(in_use, kNamings, room->width, room->height,
-                                              kWindowHeight);
+  const auto arrangement =
+      inspector::Arrange(in_use, kNamings, room->width, room->height, kWindowHeight);
   inspector::PanelPainter painter(inspector::ShapeOf(arrangement->layout));
   painter.Paint(model, frames.now_ns);
   host::WindowPicture window;

@@ -41,8 +41,13 @@ struct Script {
 
   void Frame(ChipModel& model) {
     if (now_ns == 0) {
-      for (const auto& [reg, value] : {std::pair{0x20, 0x07}, {0x60, 0x72}, {0x63, 0x72},
-                                      {0x80, 0x22}, {0x83, 0x22}, {0xE3, 0x03}, {0xC0, 0x0F}}) {
+      for (const auto& [reg, value] : {std::pair{0x20, 0x07},
+                                       {0x60, 0x72},
+                                       {0x63, 0x72},
+                                       {0x80, 0x22},
+                                       {0x83, 0x22},
+                                       {0xE3, 0x03},
+                                       {0xC0, 0x0F}}) {
         model.RegisterWritten(now_ns += 100, static_cast<std::uint8_t>(reg),
                               static_cast<std::uint8_t>(value));
       }
@@ -130,10 +135,10 @@ TEST(Panel, ItLaysItselfOutForItsRoomAndDrawsOnlyWithinItsSections) {
     PanelNames names;
     int columns;
   } cases[] = {
-      {316, 0, PanelNames::None, 1},       // the narrowest phone it fits at 1:1
-      {390, 0, PanelNames::None, 1},       // a phone
-      {640, 640, PanelNames::None, 2},     // beside 640x480 in a browser of 1280x800
-      {640, 720, PanelNames::Pointed, 2},  // beside 640x480 on a display of 1280x720
+      {316, 0, PanelNames::None, 1},        // the narrowest phone it fits at 1:1
+      {390, 0, PanelNames::None, 1},        // a phone
+      {640, 640, PanelNames::None, 2},      // beside 640x480 in a browser of 1280x800
+      {640, 720, PanelNames::Pointed, 2},   // beside 640x480 on a display of 1280x720
       {1280, 300, PanelNames::Pointed, 4},  // below 960x720 on a display of 1280x1024
       {960, 720, PanelNames::Legend, 2},    // beside 960x720 on a display of 1920x1080
       {3000, 400, PanelNames::Legend, 4},
@@ -141,21 +146,22 @@ TEST(Panel, ItLaysItselfOutForItsRoomAndDrawsOnlyWithinItsSections) {
   for (const auto& c : cases) {
     const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
     const PanelContents in_use = inspector::InUse(model.activity().registers(), c.names);
-    const inspector::PanelLayout layout =
-        c.height == 0 ? inspector::LowestPanel(in_use, c.width)
-                      : *inspector::FitPanel(in_use, c.width, c.height);
+    const inspector::PanelLayout layout = c.height == 0
+                                              ? inspector::LowestPanel(in_use, c.width)
+                                              : *inspector::FitPanel(in_use, c.width, c.height);
     EXPECT_EQ(layout.columns, c.columns) << name;
     EXPECT_LE(layout.width, c.width) << name;
     if (c.height > 0) {
       EXPECT_LE(layout.height, c.height) << name;
       if (c.columns > 1) {
         // One column fewer would not fit.
-        const int room = c.width - 2 * inspector::kPanelMargin -
-                         (c.columns - 2) * inspector::kColumnGap;
-        EXPECT_GT(inspector::LayOut(in_use, c.columns - 1,
-                                    std::min(inspector::WidestColumnWidth(), room / (c.columns - 1)))
-                      .height,
-                  c.height)
+        const int room =
+            c.width - 2 * inspector::kPanelMargin - (c.columns - 2) * inspector::kColumnGap;
+        EXPECT_GT(
+            inspector::LayOut(in_use, c.columns - 1,
+                              std::min(inspector::WidestColumnWidth(), room / (c.columns - 1)))
+                .height,
+            c.height)
             << name;
       }
     }
@@ -192,9 +198,12 @@ TEST(Panel, ItLaysItselfOutForItsRoomAndDrawsOnlyWithinItsSections) {
         if (host::inspector::Rgb{p[0], p[1], p[2]} == host::inspector::kPanelBackground) {
           continue;
         }
-        ASSERT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const host::PixelBox& b) {
-          return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
-        })) << name << ": drawn at " << x << "," << y;
+        ASSERT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                                [&](const host::PixelBox& b) {
+                                  return x >= b.x && x < b.x + b.width && y >= b.y &&
+                                         y < b.y + b.height;
+                                }))
+            << name << ": drawn at " << x << "," << y;
       }
     }
   }
@@ -216,7 +225,7 @@ TEST(Panel, TheSilentVoicesAndOperatorsFoldIntoALineEach) {
   const auto at_power_on = lines_of(PanelPainter(shape));
   EXPECT_TRUE(has(at_power_on, "voices 0-8: silent"));
   EXPECT_TRUE(has(at_power_on, "operators 00-15: silent"));
-  script.Frame(model);  // voices 0 and 1, operators 00 and 03
+  script.Frame(model);                               // voices 0 and 1, operators 00 and 03
   model.RegisterWritten(script.now_ns, 0xB5, 0x20);  // voice 5 keyed on, its operators silent
   const auto in_use = lines_of(PanelPainter(shape));
   EXPECT_TRUE(has(in_use, "voices 2-4, 6-8: silent")) << ::testing::PrintToString(in_use);
@@ -253,7 +262,9 @@ TEST(Panel, APointOfThePanelSaysWhatItMeans) {
   const auto character = [&](const host::PixelBox& box, int line, int column) {
     return std::pair(box.x + column * 8 + 4, box.y + line * 16 + 8);
   };
-  const auto meaning = [&](std::pair<int, int> at) { return painter.MeaningAt(at.first, at.second); };
+  const auto meaning = [&](std::pair<int, int> at) {
+    return painter.MeaningAt(at.first, at.second);
+  };
   EXPECT_EQ(meaning(character(operators, 0, 0)), "op   operator, hex offset");
   EXPECT_EQ(meaning(character(operators, 1, 3)), "m    modulator");  // "0m"
   EXPECT_EQ(meaning(character(operators, 2, 3)), "c    carrier");
@@ -298,8 +309,7 @@ TEST(Panel, ThePictureAndThePanelShareARoomWithoutCovering) {
   Script script;
   ChipModel model(kRate);
   script.Frame(model);
-  const PanelContents in_use =
-      inspector::InUse(model.activity().registers(), PanelNames::Legend);
+  const PanelContents in_use = inspector::InUse(model.activity().registers(), PanelNames::Legend);
   constexpr PanelNames kWindow[] = {PanelNames::Legend, PanelNames::Pointed};
   constexpr PanelNames kPage[] = {PanelNames::None};
   const struct {
@@ -323,13 +333,12 @@ TEST(Panel, ThePictureAndThePanelShareARoomWithoutCovering) {
       {"a page of 1280x650", kPage, 1280, 650, 1, 480, true, PanelNames::None, 1},
       {"a page of 2560x1300", kPage, 2560, 1300, 1, 1200, true, PanelNames::None, 1},
       {"a page of 2560x1100", kPage, 2560, 1100, 1, 960, true, PanelNames::None, 2},
-      {"a page of 1280x650 at 1.25 device pixels", kPage, 1280, 650, 1.6, 0, true,
-       PanelNames::None, 0},
+      {"a page of 1280x650 at 1.25 device pixels", kPage, 1280, 650, 1.6, 0, true, PanelNames::None,
+       0},
       {"a phone's page", kPage, 390, 600, 1, 0, true, PanelNames::None, 0},
   };
   for (const auto& c : cases) {
-    const auto arrangement =
-        inspector::Arrange(in_use, c.namings, c.width, c.height, 480, c.pixel);
+    const auto arrangement = inspector::Arrange(in_use, c.namings, c.width, c.height, 480, c.pixel);
     if (c.picture_height == 0) {
       EXPECT_FALSE(arrangement) << c.name;
       continue;
@@ -362,8 +371,8 @@ TEST(Panel, ThePictureAndThePanelShareARoomWithoutCovering) {
     inspector::RoomSize room;
   } displays[] = {{1920, 1080, {960 + 932, 720}}, {1280, 1024, {960 + 320, 991}}};
   for (const auto& d : displays) {
-    const auto room = inspector::RoomForPanel(in_use, kWindow, 3, 2, d.display_width,
-                                              d.display_height);
+    const auto room =
+        inspector::RoomForPanel(in_use, kWindow, 3, 2, d.display_width, d.display_height);
     ASSERT_TRUE(room);
     EXPECT_EQ(*room, d.room) << d.display_width << "x" << d.display_height;
     const auto arrangement = inspector::Arrange(in_use, kWindow, room->width, room->height, 480);
@@ -379,7 +388,8 @@ TEST(Panel, TheWindowRedrawsOnlyThePanelsChangedBoxes) {
   namespace inspector = host::inspector;
   constexpr PanelNames kWindow[] = {PanelNames::Legend, PanelNames::Pointed};
   const host::Picture white{320, 200, std::vector<std::uint8_t>(320 * 200 * 3, 0xFF)};
-  for (const auto& [width, height] : {std::pair{1892, 720}, {1280, 1000}, {3840, 2160}, {800, 500}}) {
+  for (const auto& [width, height] :
+       {std::pair{1892, 720}, {1280, 1000}, {3840, 2160}, {800, 500}}) {
     const std::string name = std::to_string(width) + "x" + std::to_string(height);
     Script script;
     ChipModel model(kRate);
@@ -424,9 +434,9 @@ TEST(Panel, TheWindowRedrawsOnlyThePanelsChangedBoxes) {
     const host::PixelBox& panel = arrangement.panel;
     EXPECT_EQ(pixels[std::size_t(panel.y) * width + panel.x], 0x101018u) << name;
     // The pointer's pixel of the panel.
-    EXPECT_EQ(window.PanelPixelAt(panel.x, panel.y + panel.height - 1),
-              std::optional(std::pair(0, (panel.height - 1) * arrangement.layout.height /
-                                             panel.height)))
+    EXPECT_EQ(
+        window.PanelPixelAt(panel.x, panel.y + panel.height - 1),
+        std::optional(std::pair(0, (panel.height - 1) * arrangement.layout.height / panel.height)))
         << name;
     EXPECT_EQ(window.PanelPixelAt(panel.x - 1, panel.y), std::nullopt) << name;
   }
@@ -686,7 +696,8 @@ TEST(Panel, AnOperatorsEnvelopeCurveFollowsItsRates) {
   std::set<int> levels;
   for (int x = 0; x < box.width; ++x) {
     const double ms = (x + 0.5) * inspector::kEnvelopeSpanMs / box.width;
-    const double db = std::min(envelope.AttenuationDb(ms, released_ms), inspector::kEnvelopeFloorDb);
+    const double db =
+        std::min(envelope.AttenuationDb(ms, released_ms), inspector::kEnvelopeFloorDb);
     const double row = db / inspector::kEnvelopeFloorDb * (box.height - 1);
     levels.insert(static_cast<int>(std::lround(row)));
     bool near = false;

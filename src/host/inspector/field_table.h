@@ -15,9 +15,9 @@ namespace host::inspector {
 
 struct TableColumn {
   std::string_view heading;
-  int width = 0;        // in characters: the heading's and every value's
-  bool key = false;     // at the left of every band
-  bool joined = false;  // in the same band as the column before it
+  int width = 0;         // in characters: the heading's and every value's
+  bool key = false;      // at the left of every band
+  bool joined = false;   // in the same band as the column before it
   bool centred = false;  // its values in the middle of the column: flags, 0 or 1
 };
 

@@ -49,7 +49,7 @@ constexpr Rgb kMeterPeak{0xFF, 0x50, 0x50};
 constexpr Rgb kCursor{0xFF, 0xFF, 0xFF};
 constexpr Rgb kEnvelopeNowLine{0x58, 0x44, 0x10};
 
-constexpr const char* kPointedHint = "point at a name or a register for what it means";
+constexpr const char* kPointedHint = "point at a name for its meaning";
 
 // The boxes of columns [first, first + count) of a sweeping plot, split where they wrap.
 void SweptBoxes(const PixelBox& plot, int first, int count, std::vector<PixelBox>& changed) {
@@ -130,8 +130,8 @@ void PanelPainter::Reshape(const PanelShape& shape) {
 }
 
 void PanelPainter::Relayout(const PanelContents& contents) {
-  layout_ = follows_use_ ? LayOut(contents, shape_.columns, shape_.column_width)
-                         : FilePanelLayout();
+  layout_ =
+      follows_use_ ? LayOut(contents, shape_.columns, shape_.column_width) : FilePanelLayout();
   ++layouts_;
   picture_ = BlankPicture(layout_.width, layout_.height, kBackground);
   lines_.clear();
@@ -167,8 +167,7 @@ void PanelPainter::Relayout(const PanelContents& contents) {
   DrawStatics();
 }
 
-int PanelPainter::AddLine(int x, int y, int columns, Rgb ink, const std::string& text,
-                          bool names) {
+int PanelPainter::AddLine(int x, int y, int columns, Rgb ink, const std::string& text, bool names) {
   lines_.push_back({x, y, columns, ink, "", names, {}});
   if (!text.empty()) {
     DrawText(picture_, x, y, text, ink);
@@ -188,8 +187,7 @@ void PanelPainter::PaintLine(int line, const std::string& text, std::vector<Pixe
   while (first < text.size() && first < shown.size() && text[first] == shown[first]) {
     ++first;
   }
-  const std::size_t end =
-      std::min<std::size_t>(std::max(text.size(), shown.size()), place.columns);
+  const std::size_t end = std::min<std::size_t>(std::max(text.size(), shown.size()), place.columns);
   const PixelBox box{place.x + static_cast<int>(first) * kGlyph, place.y,
                      static_cast<int>(end - std::min(first, end)) * kGlyph, kLine};
   FillBox(picture_, box, kBackground);
@@ -232,18 +230,17 @@ void PanelPainter::DrawTableHeadings(Section section, std::span<const TableColum
     lines_.push_back({box.x, y, columns_wide, kHeading, heading, true, cells});
     for (std::size_t i = 0; i < band.size(); ++i) {
       const TableColumn& column = columns[band[i]];
-      const int x = box.x + (starts[i] + column.width - static_cast<int>(column.heading.size())) *
-                                kGlyph;
+      const int x =
+          box.x + (starts[i] + column.width - static_cast<int>(column.heading.size())) * kGlyph;
       const bool register_number = section == Section::Globals && IsRegisterColumn(band[i]);
       DrawText(picture_, x, y, column.heading, register_number ? kScale : kHeading);
     }
     y += kLine;
     for (int row = 0; row < shown; ++row) {
-      const bool marked =
-          rows != nullptr &&
-          (section == Section::Voices
-               ? rows->shown[row] == kDemonstrationVoice
-               : DecodeOperator({}, rows->shown[row]).voice == kDemonstrationVoice);
+      const bool marked = rows != nullptr &&
+                          (section == Section::Voices
+                               ? rows->shown[row] == kDemonstrationVoice
+                               : DecodeOperator({}, rows->shown[row]).voice == kDemonstrationVoice);
       const int line = AddLine(box.x, y, columns_wide, marked ? kMarked : kText, "");
       lines_[line].cells = cells;
       if (rows != nullptr) {
@@ -263,8 +260,9 @@ void PanelPainter::DrawTableHeadings(Section section, std::span<const TableColum
 void PanelPainter::DrawPlotAxis(const PixelBox& plot, double span) {
   const double step = AxisStep(span, plot.width);
   for (double ago = 0; ago <= span + 1e-9; ago += step) {
-    const int x = plot.x + std::min(plot.width - 1,
-                                    static_cast<int>(std::lround((span - ago) / span * plot.width)));
+    const int x =
+        plot.x +
+        std::min(plot.width - 1, static_cast<int>(std::lround((span - ago) / span * plot.width)));
     FillBox(picture_, {x, plot.y + plot.height, 1, 3}, kScale);
     const std::string label = ago == 0 ? "now" : fmt::format("-{:g}", ago);
     DrawText(picture_,
@@ -349,8 +347,7 @@ void PanelPainter::DrawStatics() {
 
   // The strip: its frequency scale and time.
   const PixelBox& strip = layout_.box(Section::Strip);
-  const double strip_seconds =
-      static_cast<double>(strip_.width) * kStripColumnNs / 1'000'000'000;
+  const double strip_seconds = static_cast<double>(strip_.width) * kStripColumnNs / 1'000'000'000;
   AddLine(strip.x, strip.y, characters, kHeading,
           fmt::format("voice 0 Hz, last {:g} s; grey: KON", strip_seconds));
   FillBox(picture_, strip_, kScopeBackground);
@@ -431,8 +428,7 @@ void PanelPainter::PaintTables(const RegisterActivity& activity, std::vector<Pix
   const TableLines voices = VoiceLines(layout_.contents.voices, layout_.column_width);
   for (std::size_t row = 0; row < voices_.shown.size(); ++row) {
     const int voice = voices_.shown[row];
-    if (std::exchange(voices_.looks[row], VoiceLook(activity, voice)) ==
-        voices_.looks[row]) {
+    if (std::exchange(voices_.looks[row], VoiceLook(activity, voice)) == voices_.looks[row]) {
       continue;
     }
     const std::vector<std::string> texts = VoiceTexts(activity, voice);
@@ -458,8 +454,7 @@ void PanelPainter::PaintTables(const RegisterActivity& activity, std::vector<Pix
 
 void PanelPainter::PaintOutput(const SoundWindow& sound, std::vector<PixelBox>& changed) {
   const SoundLevel level = sound.LevelOf(sound.heard(), sound.SamplesIn(kScopeSpanMs));
-  PaintLine(level_line_, fmt::format("{:>10}", fmt::format("{:.1f} dBFS", level.rms_db)),
-            changed);
+  PaintLine(level_line_, fmt::format("{:>10}", fmt::format("{:.1f} dBFS", level.rms_db)), changed);
 
   const PixelBox& box = output_.scope;
   std::vector<float>& samples = scope_samples_;
@@ -522,10 +517,10 @@ void PanelPainter::PaintOutput(const SoundWindow& sound, std::vector<PixelBox>& 
     FillBox(picture_, meter, kScopeBackground);
     FillBox(picture_, {meter.x, meter.y + meter.height - rms_rows, meter.width, rms_rows},
             kMeterBar);
-    FillBox(picture_,
-            {meter.x, meter.y + std::min(meter.height - peak_rows, meter.height - 1), meter.width,
-             1},
-            kMeterPeak);
+    FillBox(
+        picture_,
+        {meter.x, meter.y + std::min(meter.height - peak_rows, meter.height - 1), meter.width, 1},
+        kMeterPeak);
     changed.push_back(meter);
   }
 }
@@ -568,8 +563,7 @@ void PanelPainter::PaintSpectrum(const SpectrumHistory& spectra, std::vector<Pix
   }
   const int cursor = static_cast<int>(added % columns);
   FillBox(picture_, {plot.x + cursor, plot.y, 1, plot.height}, kCursor);
-  SweptBoxes(plot, static_cast<int>(first % columns), static_cast<int>(added - first) + 1,
-             changed);
+  SweptBoxes(plot, static_cast<int>(first % columns), static_cast<int>(added - first) + 1, changed);
   spectra_shown_ = added;
 }
 
@@ -642,8 +636,8 @@ void PanelPainter::PaintEnvelopes(const ChipModel& model, std::uint64_t now_ns,
       continue;
     }
     look.now_column = now_column;
-    const PixelBox box = EnvelopeBox(layout_.box(Section::Envelopes), static_cast<int>(i),
-                                     layout_.column_width);
+    const PixelBox box =
+        EnvelopeBox(layout_.box(Section::Envelopes), static_cast<int>(i), layout_.column_width);
     FillBox(picture_, box, kScopeBackground);
     // The present: a line through the plot, under the curve, and a dot on it.
     if (look.now_column >= 0) {
@@ -702,9 +696,8 @@ std::vector<PixelBox> PanelPainter::Paint(ChipModel& model, std::uint64_t now_ns
     // Its frequencies are the model's: up to the Nyquist limit of the sound's rate.
     const PixelBox& plot = spectrum_.plot;
     DrawFrequencyScale(picture_, plot, model.spectrum_axis());
-    changed.push_back(
-        {layout_.box(Section::Spectrum).x, plot.y - kLine / 2, plot.x - layout_.box(Section::Spectrum).x,
-         plot.height + kLine});
+    changed.push_back({layout_.box(Section::Spectrum).x, plot.y - kLine / 2,
+                       plot.x - layout_.box(Section::Spectrum).x, plot.height + kLine});
     spectrum_scale_drawn_ = true;
   }
   PaintSpectrum(model.spectra(), changed);

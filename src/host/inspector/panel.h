@@ -105,9 +105,9 @@ class PanelPainter {
   };
   // A table's rows: the line of each band for each shown row, and what the row was drawn from.
   struct TableRows {
-    std::vector<int> shown;                 // the voices or operators shown, in order
-    std::vector<std::vector<int>> lines;    // by shown row, the index among lines_ of each band's
-    std::vector<std::uint64_t> looks;       // by shown row
+    std::vector<int> shown;               // the voices or operators shown, in order
+    std::vector<std::vector<int>> lines;  // by shown row, the index among lines_ of each band's
+    std::vector<std::uint64_t> looks;     // by shown row
   };
 
   void Relayout(const PanelContents& contents);
@@ -140,7 +140,7 @@ class PanelPainter {
   Picture picture_;
   std::vector<Line> lines_;
   std::array<CellLook, 256> cells_{};
-  std::vector<int> global_lines_;  // a line a band
+  std::vector<int> global_lines_;                    // a line a band
   std::uint32_t globals_shown_ = ~std::uint32_t{0};  // the registers 01, 08, BD last drawn
   TableRows voices_;
   TableRows operators_;

@@ -35,11 +35,10 @@ std::optional<Arrangement> Arrange(const PanelContents& in_use, std::span<const 
       for (const PanelNames naming : namings) {
         const PanelContents contents = Named(in_use, naming);
         for (const bool beside : {true, false}) {
-          const auto layout =
-              beside ? FitPanel(contents, Floor((width - picture_width) / pixel),
-                                Floor(height / pixel))
-                     : FitPanel(contents, Floor(width / pixel),
-                                Floor((height - picture_height) / pixel));
+          const auto layout = beside ? FitPanel(contents, Floor((width - picture_width) / pixel),
+                                                Floor(height / pixel))
+                                     : FitPanel(contents, Floor(width / pixel),
+                                                Floor((height - picture_height) / pixel));
           if (!layout) {
             continue;
           }
@@ -55,8 +54,7 @@ std::optional<Arrangement> Arrange(const PanelContents& in_use, std::span<const 
             arrangement.panel = {x + picture_width, y, panel_width, panel_height};
           } else {
             const int y = (height - picture_height - panel_height) / 2;
-            arrangement.picture = {(width - picture_width) / 2, y, picture_width,
-                                   picture_height};
+            arrangement.picture = {(width - picture_width) / 2, y, picture_width, picture_height};
             arrangement.panel = {(width - panel_width) / 2, y + picture_height, panel_width,
                                  panel_height};
           }
@@ -71,8 +69,8 @@ std::optional<Arrangement> Arrange(const PanelContents& in_use, std::span<const 
 Arrangement Squeeze(const PanelContents& in_use, PanelNames naming, int width, int height) {
   const PanelLayout layout = LayOut(Named(in_use, naming), 1, LeastColumnWidth());
   // The panel as high as the room, no wider than half of it.
-  const double scale = std::min({1.0, static_cast<double>(height) / layout.height,
-                                  width / 2.0 / layout.width});
+  const double scale =
+      std::min({1.0, static_cast<double>(height) / layout.height, width / 2.0 / layout.width});
   const int panel_width = std::max(1, static_cast<int>(layout.width * scale));
   const int panel_height = std::max(1, static_cast<int>(layout.height * scale));
   const int left = width - panel_width;
@@ -82,11 +80,11 @@ Arrangement Squeeze(const PanelContents& in_use, PanelNames naming, int width, i
     picture_height = height;
     picture_width = height * kCanvasUnitWidth / kCanvasUnitHeight;
   }
-  return {{(left - picture_width) / 2, (height - picture_height) / 2, picture_width,
-           picture_height},
-          {left, (height - panel_height) / 2, panel_width, panel_height},
-          layout,
-          1};
+  return {
+      {(left - picture_width) / 2, (height - picture_height) / 2, picture_width, picture_height},
+      {left, (height - panel_height) / 2, panel_width, panel_height},
+      layout,
+      1};
 }
 
 std::optional<RoomSize> RoomForPanel(const PanelContents& in_use,

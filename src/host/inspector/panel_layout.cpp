@@ -42,8 +42,7 @@ constexpr int kStripColumnsASecond = static_cast<int>(1'000'000'000 / kStripColu
 constexpr int kWidestStrip = static_cast<int>(kStripSpanNs / kStripColumnNs);
 
 int ScopeWidth(int column_width) {
-  return std::min(kWidestScope,
-                  column_width - kScopeLeft - kMeterGap - kMeterWidth - kMeterLabels);
+  return std::min(kWidestScope, column_width - kScopeLeft - kMeterGap - kMeterWidth - kMeterLabels);
 }
 int SpectrumWidth(int column_width) {
   const int room =
@@ -131,8 +130,7 @@ std::array<int, kSections> SectionHeights(const PanelContents& contents, int col
   set(Section::Operators, OperatorLines(contents.operators, column_width).lines() * kLine);
   if (const int shown = Count(contents.operators); shown > 0) {
     const int rows = (shown + EnvelopesALine(column_width) - 1) / EnvelopesALine(column_width);
-    set(Section::Envelopes,
-        kLine + rows * (kLine + kEnvelopeHeight) + (rows - 1) * kEnvelopeGapY);
+    set(Section::Envelopes, kLine + rows * (kLine + kEnvelopeHeight) + (rows - 1) * kEnvelopeGapY);
   }
   set(Section::Output, kPlotTop + kScopeHeight + kAxisHeight);
   set(Section::Spectrum, kPlotTop + kSpectrumRows + kAxisHeight);
@@ -224,14 +222,14 @@ int LeastColumnWidth() {
 
 int WidestColumnWidth() {
   const int legend = (2 * LegendEntryCharacters() + 1) * kGlyph;
-  const int tables = kGlyph * std::max({BandWidth(GlobalColumns(), Bands(GlobalColumns(), INT_MAX)[0]),
-                                        BandWidth(VoiceColumns(), Bands(VoiceColumns(), INT_MAX)[0]),
-                                        BandWidth(OperatorColumns(),
-                                                  Bands(OperatorColumns(), INT_MAX)[0])});
-  const int plots = std::max({kScopeLeft + kWidestScope + kMeterGap + kMeterWidth + kMeterLabels,
-                              kFrequencyLabels + kSpectrumColumns + kColourBarGap +
-                                  kColourBarWidth + kColourBarLabels,
-                              kFrequencyLabels + kWidestStrip});
+  const int tables =
+      kGlyph * std::max({BandWidth(GlobalColumns(), Bands(GlobalColumns(), INT_MAX)[0]),
+                         BandWidth(VoiceColumns(), Bands(VoiceColumns(), INT_MAX)[0]),
+                         BandWidth(OperatorColumns(), Bands(OperatorColumns(), INT_MAX)[0])});
+  const int plots = std::max(
+      {kScopeLeft + kWidestScope + kMeterGap + kMeterWidth + kMeterLabels,
+       kFrequencyLabels + kSpectrumColumns + kColourBarGap + kColourBarWidth + kColourBarLabels,
+       kFrequencyLabels + kWidestStrip});
   return std::max({legend, tables, plots, kGridWidth});
 }
 
@@ -300,7 +298,8 @@ TableLines GlobalLines(int column_width) {
 
 TableLines VoiceLines(std::uint32_t shown, int column_width) {
   TableLines lines = TableOf(VoiceColumns(), Count(shown), column_width);
-  lines.folds = FoldLines("voice", "voices", shown, opl2::kVoices, VoiceName, column_width / kGlyph);
+  lines.folds =
+      FoldLines("voice", "voices", shown, opl2::kVoices, VoiceName, column_width / kGlyph);
   return lines;
 }
 
@@ -313,10 +312,10 @@ TableLines OperatorLines(std::uint32_t shown, int column_width) {
 
 PixelBox EnvelopeBox(const PixelBox& envelopes, int index, int column_width) {
   const int per_line = EnvelopesALine(column_width);
-  return {envelopes.x + index % per_line * (kEnvelopeWidth + kEnvelopeGapX),
-          envelopes.y + kLine + index / per_line * (kLine + kEnvelopeHeight + kEnvelopeGapY) +
-              kLine,
-          kEnvelopeWidth, kEnvelopeHeight};
+  return {
+      envelopes.x + index % per_line * (kEnvelopeWidth + kEnvelopeGapX),
+      envelopes.y + kLine + index / per_line * (kLine + kEnvelopeHeight + kEnvelopeGapY) + kLine,
+      kEnvelopeWidth, kEnvelopeHeight};
 }
 
 OutputPlaces OutputPlacesIn(const PixelBox& output, int column_width) {

@@ -101,8 +101,10 @@ struct TableLines {
   int rows = 0;                    // shown in each band
   std::vector<std::string> folds;  // "voices 1-8: silent"
 
-  int lines() const { return static_cast<int>(bands.size()) * (rows > 0 ? 1 + rows : 0) +
-                             static_cast<int>(folds.size()); }
+  int lines() const {
+    return static_cast<int>(bands.size()) * (rows > 0 ? 1 + rows : 0) +
+           static_cast<int>(folds.size());
+  }
 };
 TableLines GlobalLines(int column_width);
 TableLines VoiceLines(std::uint32_t shown, int column_width);

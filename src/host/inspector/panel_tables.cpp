@@ -18,8 +18,8 @@ constexpr TableColumn Register(std::string_view number) {
   return {.heading = number, .width = 2};
 }
 constexpr TableColumn Flag(std::string_view name, bool joined = false) {
-  return {.heading = name, .width = static_cast<int>(name.size()), .joined = joined,
-          .centred = true};
+  return {
+      .heading = name, .width = static_cast<int>(name.size()), .joined = joined, .centred = true};
 }
 constexpr TableColumn Number(std::string_view name, int width) {
   return {.heading = name, .width = width};
@@ -76,8 +76,8 @@ constexpr std::array kOperatorColumns = std::to_array<TableColumn>({
     Number("WS", 4),
 });
 
-constexpr std::array<std::uint8_t, 3> kVoiceRegisters = {
-    opl2::kVoiceFnumLow, opl2::kVoiceKeyBlock, opl2::kVoiceFeedback};
+constexpr std::array<std::uint8_t, 3> kVoiceRegisters = {opl2::kVoiceFnumLow, opl2::kVoiceKeyBlock,
+                                                         opl2::kVoiceFeedback};
 constexpr std::array<std::uint8_t, 5> kOperatorRegisters = {
     opl2::kOperatorFlags, opl2::kOperatorLevel, opl2::kOperatorAttackDecay,
     opl2::kOperatorSustainRelease, opl2::kOperatorWaveform};

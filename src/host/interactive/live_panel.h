@@ -32,8 +32,7 @@ class LivePanel final : public machine::FrameObserver,
                         public machine::FmWriteObserver,
                         public HostAudioSink {
  public:
-  using Arranger =
-      std::function<inspector::Arrangement(const inspector::PanelContents& in_use)>;
+  using Arranger = std::function<inspector::Arrangement(const inspector::PanelContents& in_use)>;
 
   // Listens to the session's register writes and sound.
   explicit LivePanel(Session& session, std::uint32_t rate);
@@ -54,9 +53,9 @@ class LivePanel final : public machine::FrameObserver,
   // Hands the panel, where it lies, whether that moved since the last take, and the boxes of it
   // that changed since then, to `take`, on the front end's thread. The boxes are those of the
   // panel of the arrangement's layout: a panel still painted for another is not handed on.
-  void TakeChanges(const std::function<void(const Picture& panel,
-                                            const inspector::Arrangement& arrangement, bool moved,
-                                            std::span<const PixelBox> changed)>& take);
+  void TakeChanges(
+      const std::function<void(const Picture& panel, const inspector::Arrangement& arrangement,
+                               bool moved, std::span<const PixelBox> changed)>& take);
   // The panel as picture files show it (every voice and operator, the legend), as the chip
   // stands at the last frame.
   Picture FileSnapshot();

@@ -117,9 +117,10 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_legend_unit(int index) {
 // pixels, each of the panel's pixels `pixel` of them (page_play.h); the page is told through
 // its panelPlaced, now and whenever the play moves them.
 EMSCRIPTEN_KEEPALIVE void fmnoise_place_panel(int width, int height, double pixel) {
-  host::ShowPlaced(play ? play->PlacePanel(width, height, pixel)
-                        : host::ArrangePagePanel(host::inspector::InUse({}, host::inspector::PanelNames::None), width, height,
-                                                 pixel));
+  host::ShowPlaced(
+      play ? play->PlacePanel(width, height, pixel)
+           : host::ArrangePagePanel(host::inspector::InUse({}, host::inspector::PanelNames::None),
+                                    width, height, pixel));
 }
 
 // How far the live play may run ahead of its sound (its device's needs).

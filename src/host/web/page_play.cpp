@@ -26,11 +26,10 @@ EM_JS(void, page_panel_placed,
       (int picture_x, int picture_y, int picture_width, int picture_height, int panel_x,
        int panel_y, int panel_width, int panel_height, int layout_width, int layout_height),
       {
-        Module.page.panelPlaced({x : picture_x, y : picture_y, width : picture_width,
-                                 height : picture_height},
-                                {x : panel_x, y : panel_y, width : panel_width,
-                                 height : panel_height},
-                                layout_width, layout_height);
+        Module.page.panelPlaced(
+            {x : picture_x, y : picture_y, width : picture_width, height : picture_height},
+            {x : panel_x, y : panel_y, width : panel_width, height : panel_height}, layout_width,
+            layout_height);
       });
 EM_JS(double, page_samples_queued, (), { return Module.page.samplesQueued(); });
 // Waits until the worklet has played its next render quantum, or `ms` at most.

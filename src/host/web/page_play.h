@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/interactive/hotkey_recordings.h"
 #include "host/inspector/panel_arrangement.h"
+#include "host/interactive/hotkey_recordings.h"
 #include "host/interactive/live_panel.h"
 #include "host/picture/picture.h"
 #include "host/run/run_plan.h"

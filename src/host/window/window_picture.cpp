@@ -135,10 +135,9 @@ std::optional<std::pair<int, int>> WindowPicture::PanelPixelAt(int x, int y) con
       x >= panel_area_.x + panel_area_.width || y >= panel_area_.y + panel_area_.height) {
     return std::nullopt;
   }
-  return std::pair(static_cast<int>(std::int64_t{x - panel_area_.x} * panel_width_ /
-                                    panel_area_.width),
-                   static_cast<int>(std::int64_t{y - panel_area_.y} * panel_height_ /
-                                    panel_area_.height));
+  return std::pair(
+      static_cast<int>(std::int64_t{x - panel_area_.x} * panel_width_ / panel_area_.width),
+      static_cast<int>(std::int64_t{y - panel_area_.y} * panel_height_ / panel_area_.height));
 }
 
 void WindowPicture::TakeSource(const Picture& picture, const PixelBox& box) {
