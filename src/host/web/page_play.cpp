@@ -20,8 +20,9 @@ EM_JS(void, page_show_frame, (const std::uint8_t* rgb, int width, int height),
 EM_JS(void, page_play_sound, (const std::int16_t* samples, int count),
       { Module.page.playSound(samples, count); });
 EM_JS(void, page_show_panel_box,
-      (const std::uint8_t* rgb, int width, int x, int y, int box_width, int box_height),
-      { Module.page.showPanelBox(rgb, width, x, y, box_width, box_height); });
+      (const std::uint8_t* rgb, int width, int height, int x, int y, int box_width,
+       int box_height),
+      { Module.page.showPanelBox(rgb, width, height, x, y, box_width, box_height); });
 EM_JS(void, page_panel_placed,
       (int picture_x, int picture_y, int picture_width, int picture_height, int panel_x,
        int panel_y, int panel_width, int panel_height, int layout_width, int layout_height),
@@ -189,11 +190,13 @@ void PagePlay::Pace(std::uint64_t /*frame_start_ns*/) {
     }
     if (whole_panel_due_ && !changed.empty()) {
       whole_panel_due_ = false;
-      page_show_panel_box(panel.rgb.data(), panel.width, 0, 0, panel.width, panel.height);
+      page_show_panel_box(panel.rgb.data(), panel.width, panel.height, 0, 0, panel.width,
+                          panel.height);
       return;
     }
     for (const PixelBox& box : changed) {
-      page_show_panel_box(panel.rgb.data(), panel.width, box.x, box.y, box.width, box.height);
+      page_show_panel_box(panel.rgb.data(), panel.width, panel.height, box.x, box.y, box.width,
+                          box.height);
     }
   });
   while (paused_ && !stopping_) {
