@@ -291,12 +291,18 @@ TEST(Panel, APointOfThePanelSaysWhatItMeans) {
   const auto green = inspector::kStripPoint;
   EXPECT_TRUE(inks(1).contains({green.red, green.green, green.blue}));
   EXPECT_FALSE(inks(0).contains({green.red, green.green, green.blue}));
-  // The line: a hint, then what the pointer is on.
+  // The line of the name pointed at is drawn again when the pointer comes to a name, and only
+  // then.
   const host::PixelBox& names = layout.box(Section::Names);
-  const auto line_text = [&] { return painter.MeaningAt(names.x, names.y); };
-  (void)line_text;
+  const auto in_names = [&](const std::vector<host::PixelBox>& changed) {
+    return std::any_of(changed.begin(), changed.end(), [&](const host::PixelBox& box) {
+      return box.y == names.y && box.x >= names.x && box.x < names.x + names.width;
+    });
+  };
+  EXPECT_FALSE(in_names(painter.Paint(model, script.now_ns)));
   painter.Point(character(operators, 0, 0));
-  EXPECT_FALSE(painter.Paint(model, script.now_ns).empty());
+  EXPECT_TRUE(in_names(painter.Paint(model, script.now_ns)));
+  EXPECT_FALSE(in_names(painter.Paint(model, script.now_ns)));
 }
 
 // The picture and the panel in a room: side by side or one above the other, never overlapping,

@@ -87,6 +87,11 @@ double AxisStep(double span, int width) {
   return step;
 }
 
+// An operator's voice, which its offset fixes.
+int VoiceOfOperator(int op) {
+  return DecodeOperator(RegisterFile{}, op).voice;
+}
+
 bool IsNamePart(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) || c == '/';
 }
@@ -224,23 +229,20 @@ void PanelPainter::DrawTableHeadings(Section section, std::span<const TableColum
     const std::vector<int> starts = BandStarts(columns, band);
     std::vector<Line::Cell> cells;
     for (std::size_t i = 0; i < band.size(); ++i) {
-      cells.push_back({starts[i], columns[band[i]].width, columns[band[i]].heading,
-                       section == Section::Globals && IsRegisterColumn(band[i])});
-    }
-    lines_.push_back({box.x, y, columns_wide, kHeading, heading, true, cells});
-    for (std::size_t i = 0; i < band.size(); ++i) {
       const TableColumn& column = columns[band[i]];
+      const bool register_number = section == Section::Globals && IsRegisterColumn(band[i]);
+      cells.push_back({starts[i], column.width, column.heading, register_number});
       const int x =
           box.x + (starts[i] + column.width - static_cast<int>(column.heading.size())) * kGlyph;
-      const bool register_number = section == Section::Globals && IsRegisterColumn(band[i]);
       DrawText(picture_, x, y, column.heading, register_number ? kScale : kHeading);
     }
+    lines_.push_back({box.x, y, columns_wide, kHeading, heading, true, cells});
     y += kLine;
     for (int row = 0; row < shown; ++row) {
-      const bool marked = rows != nullptr &&
-                          (section == Section::Voices
-                               ? rows->shown[row] == kDemonstrationVoice
-                               : DecodeOperator({}, rows->shown[row]).voice == kDemonstrationVoice);
+      const bool marked =
+          rows != nullptr &&
+          (section == Section::Voices ? rows->shown[row] == kDemonstrationVoice
+                                      : VoiceOfOperator(rows->shown[row]) == kDemonstrationVoice);
       const int line = AddLine(box.x, y, columns_wide, marked ? kMarked : kText, "");
       lines_[line].cells = cells;
       if (rows != nullptr) {
@@ -296,7 +298,7 @@ void PanelPainter::DrawStatics() {
     AddLine(box.x, box.y, characters, kHeading,
             fmt::format("ENV since KON, {:g} s", kEnvelopeSpanMs / 1000));
     for (std::size_t i = 0; i < envelopes_.size(); ++i) {
-      const OperatorFields o = DecodeOperator({}, envelopes_[i].op);
+      const OperatorFields o = DecodeOperator(RegisterFile{}, envelopes_[i].op);
       const PixelBox plot = EnvelopeBox(box, static_cast<int>(i), layout_.column_width);
       AddLine(plot.x, plot.y - kLine, kEnvelopeWidth / kGlyph,
               o.voice == kDemonstrationVoice ? kMarked : kText,
