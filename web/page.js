@@ -172,7 +172,7 @@
       box = { ...placed.picture, y: placed.picture.y - top };
       inspectorStyle.left = `${placed.panel.x}px`;
       inspectorStyle.top = `${placed.panel.y - top}px`;
-      inspectorStyle.width = `${placed.panel.width + scrollbarWidth}px`;
+      inspectorStyle.width = `${placed.panel.width}px`;
       inspectorStyle.height = `${height - (placed.panel.y - top)}px`;
     } else {
       inspectorStyle.left = inspectorStyle.top = inspectorStyle.width = inspectorStyle.height = '';
@@ -304,7 +304,8 @@
 
   // Where the picture and the panel lie: the module's arrangement for the view's room, asked
   // for again whenever the room changes; each of the panel's pixels is whole device pixels, at
-  // least one CSS pixel.
+  // least one CSS pixel. Where they take turns the inspector's tab scrolls, and its scroll bar
+  // takes from the room.
   let placed = null;
   let asked = '';
   const askPlace = () => {
@@ -312,7 +313,8 @@
       return;
     }
     const ratio = window.devicePixelRatio || 1;
-    const room = { width: view.clientWidth - scrollbarWidth, height: view.clientHeight,
+    const turns = document.body.dataset.layout === 'turns';
+    const room = { width: view.clientWidth - (turns ? scrollbarWidth : 0), height: view.clientHeight,
       pixel: Math.ceil(ratio) / ratio };
     if (JSON.stringify(room) !== asked) {
       asked = JSON.stringify(room);
