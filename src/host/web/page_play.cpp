@@ -20,8 +20,7 @@ EM_JS(void, page_show_frame, (const std::uint8_t* rgb, int width, int height),
 EM_JS(void, page_play_sound, (const std::int16_t* samples, int count),
       { Module.page.playSound(samples, count); });
 EM_JS(void, page_show_panel_box,
-      (const std::uint8_t* rgb, int width, int height, int x, int y, int box_width,
-       int box_height),
+      (const std::uint8_t* rgb, int width, int height, int x, int y, int box_width, int box_height),
       { Module.page.showPanelBox(rgb, width, height, x, y, box_width, box_height); });
 EM_JS(void, page_panel_placed,
       (int picture_x, int picture_y, int picture_width, int picture_height, int panel_x,
