@@ -98,7 +98,8 @@ test: build build-asan build-release build-fuzz web web-test-deps
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R 'Golden|Package'
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs \
-	  tests/web/keys.test.mjs tests/web/access.test.mjs tests/web/options.test.mjs
+	  tests/web/keys.test.mjs tests/web/access.test.mjs tests/web/options.test.mjs \
+	  tests/web/inspector.test.mjs
 
 # make deb: fmnoise_VERSION_ARCH.deb of the Release build, in $(RELEASE_BUILD).
 deb: build-release

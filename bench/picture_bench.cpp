@@ -1,13 +1,14 @@
 // What the window pays for a frame: composing the picture from the frame, the flash guard, then
 // scaling it onto the default 960x720 window whole (a palette flash) or only the box a moving
-// object touched; and, beside it, the inspector's panel painted and scaled into the window grown
-// by it.
+// object touched; and, beside it, the inspector's panel painted and put into the window grown by
+// it (on a display of 1920x1080, where it stands at 1:1 beside the picture).
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "host/inspector/chip_model.h"
 #include "host/inspector/panel.h"
+#include "host/inspector/panel_arrangement.h"
 #include "host/interactive/flash_guard.h"
 #include "host/picture/picture.h"
 #include "host/terminal/terminal_screen.h"
@@ -141,16 +142,22 @@ BENCHMARK(BM_PanelModelFrame)->Unit(benchmark::kMicrosecond);
 // The panel painted and its changed boxes put into the default window grown by it, on top of
 // the model's frame.
 void BM_PanelFrame(benchmark::State& state) {
-  host::inspector::ChipModel model(DemonstrationFrames::kRate);
+  namespace inspector = host::inspector;
+  inspector::ChipModel model(DemonstrationFrames::kRate);
   DemonstrationFrames frames;
-  host::inspector::PanelPainter painter;
+  frames.Next(model);  // the voice in use
+  constexpr inspector::PanelNames kNamings[] = {inspector::PanelNames::Legend};
+  const inspector::PanelContents in_use =
+      inspector::InUse(model.activity().registers(), inspector::PanelNames::Legend);
+  const auto room = inspector::RoomForPanel(in_use, kNamings, kWindowHeight / 240,
+                                            kWindowHeight / 240, 1920, 1080);
+  const auto arrangement =
+      inspector::Arrange(in_use, kNamings, room->width, room->height, kWindowHeight);
+  inspector::PanelPainter painter(inspector::ShapeOf(arrangement->layout));
+  painter.Paint(model, frames.now_ns);
   host::WindowPicture window;
-  window.Resize(kWindowWidth + host::PanelSizeWithin(host::inspector::kPanelWidth,
-                                                     host::inspector::kPanelHeight, kWindowWidth,
-                                                     kWindowHeight)
-                                   .width,
-                kWindowHeight);
-  window.PlacePanel(true, host::inspector::kPanelWidth, host::inspector::kPanelHeight);
+  window.Resize(room->width, room->height);
+  window.Place(&*arrangement);
   window.ShowPanel(painter.picture(), {});
   for (auto _ : state) {
     frames.Next(model);

@@ -1,7 +1,9 @@
 // The web page's figures (bench/web-page): the site's size, the time from load to ready, a
 // headless run in the page against the native binary, and, while the live play goes on, the
 // browser's CPU share (all its processes), how soon a key is heard (median and worst of ten) and
-// the longest gap in the sound while the page's main thread is held up for 300 ms.
+// the longest gap in the sound while the page's main thread is held up for 300 ms; last, the live
+// play with the inspector's panel shown and without, in turn: the frames the page draws a second,
+// the samples of silence and the browser's CPU.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -141,6 +143,42 @@ try {
     await player.close();
   }
   await page.close();
+
+  // Each drawing of the picture's canvas counted, from the page's first script on.
+  const countFrames = () => {
+    window.framesDrawn = 0;
+    const drawImage = CanvasRenderingContext2D.prototype.drawImage;
+    CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+      if (this.canvas.id === 'screen') {
+        ++window.framesDrawn;
+      }
+      return drawImage.apply(this, args);
+    };
+  };
+  for (let run = 0; run < 2; ++run) {
+    for (const panel of [false, true]) {
+      const context = await chromium.browser.createBrowserContext();  // no panel kept shown
+      const { page: player } = await openPage(context, server.url, { width: 1280, height: 800 });
+      await player.evaluateOnNewDocument(countFrames);
+      await player.goto(server.url);
+      await player.evaluate(() => window.fmnoise.ready);
+      await player.click('#start');
+      if (panel) {
+        await player.click('#inspector');
+      }
+      await sleep(2000);
+      const browserPid = chromium.browser.process().pid;
+      const cpuBefore = treeCpuSeconds(browserPid);
+      const before = await player.evaluate(() => ({ ...window.fmnoise.state(), frames: window.framesDrawn }));
+      const wallBefore = Date.now();
+      await sleep(kPlaySeconds * 1000);
+      const seconds = (Date.now() - wallBefore) / 1000;
+      const after = await player.evaluate(() => ({ ...window.fmnoise.state(), frames: window.framesDrawn }));
+      const share = cpuSecondsBetween(cpuBefore, treeCpuSeconds(browserPid)) / seconds;
+      console.log(`== the live play at 1280x800, ${kPlaySeconds} s, --opl nuked, the panel ${panel ? 'shown' : 'hidden'}: ${((after.frames - before.frames) / seconds).toFixed(1)} frames drawn a second, ${after.underruns - before.underruns} samples of silence, the browser's processes ${(100 * share).toFixed(1)} % of one core`);
+      await context.close();
+    }
+  }
 } finally {
   await chromium.close();
   server.stop();

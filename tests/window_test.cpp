@@ -59,6 +59,57 @@ class XServerTurn {
   int fd_;
 };
 
+// Where a grab of the window shows the picture and the panel: the picture found by its ground
+// (the bottom quarter of the picture, dark green from edge to edge), the panel by its
+// background. Nothing when the ground is not steady green (an impact's flash).
+struct ShownPanel {
+  host::PixelBox ground;
+  host::PixelBox picture;  // the ground's width, 4:3, its bottom the ground's
+  host::PixelBox panel;    // the panel's background's bounds
+  int panel_pixels_over_picture = 0;
+};
+std::optional<ShownPanel> FindShownPanel(const host::Picture& grab) {
+  using testing_support::Colour;
+  using testing_support::PixelAt;
+  const Colour ground{0, 0x39, 0};  // DAC level 14 of 63
+  const Colour panel{0x10, 0x10, 0x18};
+  const auto bounds = [&](const Colour& colour) {
+    int left = grab.width, top = grab.height, right = -1, bottom = -1;
+    for (int y = 0; y < grab.height; ++y) {
+      for (int x = 0; x < grab.width; ++x) {
+        if (PixelAt(grab, x, y) == colour) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    return host::PixelBox{left, top, right - left + 1, bottom - top + 1};
+  };
+  ShownPanel shown{bounds(ground), {}, bounds(panel)};
+  if (shown.ground.empty()) {
+    return std::nullopt;
+  }
+  // The ground whole: every pixel of its box is the ground's (the object never falls into it).
+  for (int y = shown.ground.y; y < shown.ground.y + shown.ground.height; ++y) {
+    for (int x = shown.ground.x; x < shown.ground.x + shown.ground.width; ++x) {
+      if (PixelAt(grab, x, y) != ground) {
+        return std::nullopt;
+      }
+    }
+  }
+  const int height = shown.ground.width * 3 / 4;
+  shown.picture = {shown.ground.x, shown.ground.y + shown.ground.height - height,
+                   shown.ground.width, height};
+  for (int y = std::max(0, shown.picture.y); y < shown.picture.y + shown.picture.height; ++y) {
+    for (int x = shown.picture.x; x < shown.picture.x + shown.picture.width; ++x) {
+      shown.panel_pixels_over_picture += PixelAt(grab, x, y) == panel;
+    }
+  }
+  return shown;
+}
+
 // A virtual X server for the test, and fmnoise windows on it.
 class WindowTest : public ::testing::Test {
  protected:
@@ -194,17 +245,27 @@ class WindowTest : public ::testing::Test {
     std::this_thread::sleep_for(400ms);
   }
 
+  void ExpectThePanelBesideThePictureAndTheWindowBackAfter(unsigned long window,
+                                                           int picture_height);
+
   std::string screen_ = "1024x768x24";
   std::filesystem::path folder_;
   std::string display_;
   pid_t xvfb_ = -1;
 };
 
-// A display of 1280x1024, common on desks, too small for the panel beside or below the window.
+// A display of 1280x1024, common on desks, and a wide one of 1920x1080.
 class SquareDisplayTest : public WindowTest {
  protected:
   void SetUp() override {
     screen_ = "1280x1024x24";
+    WindowTest::SetUp();
+  }
+};
+class WideDisplayTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    screen_ = "1920x1080x24";
     WindowTest::SetUp();
   }
 };
@@ -529,88 +590,89 @@ TEST_F(WindowTest, TheWindowShowsTheSceneAtFourToThreeAndRedrawsItWhenResized) {
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
 }
 
-// Ctrl+F8: the inspector's panel beside the picture, the window as wide as the display lets it
-// grow; again, and the window is as it was.
-TEST_F(WindowTest, CtrlF8ShowsTheInspectorBesideThePicture) {
+// Ctrl+F8 and again: with the panel shown the picture is whole at the size it had (its ground
+// all of its width, a quarter of its height), the panel beside or below it and nowhere over
+// it; hidden, the window is where it was, as large as it was, the picture as it was.
+void WindowTest::ExpectThePanelBesideThePictureAndTheWindowBackAfter(unsigned long window,
+                                                                     int picture_height) {
+  WindowTest& test = *this;
+  const auto geometry = [&] {
+    return test.Output("xdotool getwindowgeometry " + std::to_string(window));
+  };
+  // A grab of the window as it stands, taken again while an impact flashes.
+  const auto steady = [&]() -> std::pair<host::Picture, ShownPanel> {
+    for (int attempt = 0;; ++attempt) {
+      host::Picture grab = test.Grab(window);
+      if (auto shown = FindShownPanel(grab); shown || attempt == 20) {
+        return {std::move(grab), shown.value_or(ShownPanel{})};
+      }
+      std::this_thread::sleep_for(150ms);
+    }
+  };
+  const std::string before = geometry();
+  const auto [alone, without] = steady();
+  ASSERT_EQ(without.picture.height, picture_height) << "before the panel";
+  test.Key(window, "ctrl+F8");
+  std::this_thread::sleep_for(800ms);
+  const auto [grab, shown] = steady();
+  EXPECT_EQ(shown.picture.width, picture_height * 4 / 3) << "the ground's width";
+  EXPECT_EQ(shown.picture.height, picture_height);
+  EXPECT_GE(shown.picture.y, 0) << "the picture's top on screen";
+  EXPECT_FALSE(shown.panel.empty()) << "no panel";
+  EXPECT_EQ(shown.panel_pixels_over_picture, 0) << "the panel over the picture";
+  const bool beside = shown.panel.x >= shown.picture.x + shown.picture.width;
+  const bool below = shown.panel.y >= shown.picture.y + shown.picture.height;
+  EXPECT_TRUE(beside || below) << "the panel at " << shown.panel.x << "," << shown.panel.y;
+  EXPECT_LE(shown.panel.x + shown.panel.width, grab.width);
+  EXPECT_LE(shown.panel.y + shown.panel.height, grab.height);
+  test.Key(window, "ctrl+F8");
+  std::this_thread::sleep_for(800ms);
+  EXPECT_EQ(geometry(), before);
+  const auto [again, hidden] = steady();
+  EXPECT_EQ(again.width, alone.width);
+  EXPECT_EQ(again.height, alone.height);
+  EXPECT_EQ(hidden.picture, without.picture);
+  EXPECT_EQ(hidden.panel, (host::PixelBox{again.width, again.height, -again.width, -again.height}))
+      << "a panel left behind";
+}
+
+TEST_F(WindowTest, CtrlF8ShowsTheInspectorBesideThePictureAndAgainHidesIt) {
   if (!OnPath("ffmpeg")) {
     GTEST_SKIP() << "needs ffmpeg to grab the screen";
   }
-  using testing_support::Colour;
-  using testing_support::PixelAt;
   const pid_t fmnoise = Spawn({FMNOISE_BINARY, "--window", "--scale", "1"}, {});
   const unsigned long window = FindWindow();
   ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
-  std::this_thread::sleep_for(1500ms);
-  Key(window, "ctrl+F8");
-  std::this_thread::sleep_for(600ms);
-  const host::Picture shown = Grab(window);
-  // 320x240 and the panel (920x720) at 240 high: 307x240.
-  ASSERT_EQ(shown.width, 320 + 307);
-  ASSERT_EQ(shown.height, 240);
-  EXPECT_TRUE(PixelAt(shown, 100, 220).g > 0 && PixelAt(shown, 100, 220).r == 0) << "ground";
-  // The panel's background, and the lit cell of register A0 (row A, column 0) in amber.
-  EXPECT_EQ(PixelAt(shown, 320 + 306, 239), (Colour{0x10, 0x10, 0x18}));
-  // (At a third of its size the cell's amber mixes with its digits.)
-  const Colour a0 = PixelAt(shown, 320 + (32 + 12) / 3, (36 + 16 + 10 * 16 + 8) / 3);
-  EXPECT_GT(a0.r, a0.b + 0x30) << a0;
-  Key(window, "ctrl+F8");
-  std::this_thread::sleep_for(600ms);
-  const host::Picture hidden = Grab(window);
-  EXPECT_EQ(hidden.width, 320);
-  EXPECT_EQ(hidden.height, 240);
+  std::this_thread::sleep_for(2500ms);  // the ground is drawn column by column at first
+  ExpectThePanelBesideThePictureAndTheWindowBackAfter(window, 240);
   ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
 }
 
-// On 1280x1024 there is room for the default window's picture (960x720) and the panel (920x720)
-// neither side by side nor one above the other: the window grows to the display, the picture
-// keeps its size in its top left, the panel covers its lower right; hidden, the window is as
-// it was.
-TEST_F(SquareDisplayTest, ShowingAndHidingThePanelKeepsThePicturesSize) {
+// On 1280x1024, common on desks, and on 1920x1080 the default window's picture keeps its
+// 960x720 beside the panel.
+TEST_F(SquareDisplayTest, ThePanelStandsBesideTheWholePicture) {
   if (!OnPath("ffmpeg")) {
     GTEST_SKIP() << "needs ffmpeg to grab the screen";
   }
-  using testing_support::Colour;
-  using testing_support::PixelAt;
-  const auto green = [](const Colour& c) { return c.r == 0 && c.g > 0 && c.b == 0; };
-  const Colour black{0, 0, 0};
   const pid_t fmnoise = Spawn({FMNOISE_BINARY, "--window"}, {});
   const unsigned long window = FindWindow();
   ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
-  std::this_thread::sleep_for(2500ms);  // the ground is drawn column by column at first
-  // The sky may be dark: the ground tells where the picture ends.
-  const auto ground_ends_at_720 = [&](const host::Picture& grab) {
-    EXPECT_TRUE(green(PixelAt(grab, 2, 717))) << "ground, bottom left corner";
-    EXPECT_TRUE(green(PixelAt(grab, 300, 650))) << "ground";
-    if (grab.height > 722) {
-      EXPECT_EQ(PixelAt(grab, 2, 722), black) << "below the picture";
-    }
-  };
-  // The window without the panel: the picture alone, at 960x720.
-  const auto expect_picture_alone = [&](const char* when) {
-    SCOPED_TRACE(when);
-    const host::Picture grab = Grab(window);
-    ASSERT_EQ(grab.width, 960);
-    ASSERT_EQ(grab.height, 720);
-    ground_ends_at_720(grab);
-    EXPECT_TRUE(green(PixelAt(grab, 958, 717))) << "ground, bottom right corner";
-  };
-  expect_picture_alone("before the panel");
+  std::this_thread::sleep_for(2500ms);
+  ExpectThePanelBesideThePictureAndTheWindowBackAfter(window, 720);
+  ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+}
 
-  Key(window, "ctrl+F8");
-  std::this_thread::sleep_for(600ms);
-  const host::Picture shown = Grab(window);
-  ASSERT_EQ(shown.width, 1280);
-  ASSERT_EQ(shown.height, 1024);
-  ground_ends_at_720(shown);
-  // The panel at 1:1 in the lower right: its corners are its background.
-  EXPECT_EQ(PixelAt(shown, 1279, 1023), (Colour{0x10, 0x10, 0x18})) << "the panel's corner";
-  EXPECT_EQ(PixelAt(shown, 360, 304), (Colour{0x10, 0x10, 0x18})) << "its top left";
-  EXPECT_TRUE(green(PixelAt(shown, 358, 650))) << "the ground left of the panel";
-
-  Key(window, "ctrl+F8");
-  std::this_thread::sleep_for(600ms);
-  expect_picture_alone("the panel hidden again");
+TEST_F(WideDisplayTest, ThePanelStandsBesideTheWholePicture) {
+  if (!OnPath("ffmpeg")) {
+    GTEST_SKIP() << "needs ffmpeg to grab the screen";
+  }
+  const pid_t fmnoise = Spawn({FMNOISE_BINARY, "--window"}, {});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  std::this_thread::sleep_for(2500ms);
+  ExpectThePanelBesideThePictureAndTheWindowBackAfter(window, 720);
   ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
   ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
 }

@@ -36,6 +36,8 @@
 
   const element = (id) => document.getElementById(id);
   const monitor = element('monitor');
+  const view = element('view');
+  const inspectorView = element('inspector-view');
   const screen = element('screen');
   const status = element('status');
   const coreChoice = element('core');
@@ -109,9 +111,7 @@
         option.title = core.description;
         coreChoice.appendChild(option);
       }
-      panelCanvas.width = message.panel.width;
-      panelCanvas.height = message.panel.height;
-      showLegend(message.legend);  // and fits the page to both
+      showLegend(message.legend);
       rate = message.rate;
       lastState = message.state;
       const stored = settings.get('core');
@@ -158,6 +158,7 @@
     },
     download: (message) => download(message.name, message.bytes),
     panelBox: (message) => showPanelBox(message),
+    panelPlaced: (message) => placePanel(message),
     ended: (message) => {
       lastState = message.state;
       playEnded?.(message.status);
@@ -182,27 +183,37 @@
   let scale = [0, 0];  // the canvas's pixels a source pixel, across and down
 
   // The canvas to the page's box; gives whether its scale changed (which clears it).
-  // With the inspector's panel shown the picture and the panel share the box, the panel as high
-  // as the picture beside it or as wide below it, whichever leaves the picture larger.
+  // With the inspector's panel shown the picture and the panel lie where the module's
+  // arrangement puts them (placePanel below), or, where they take turns, the one chosen fills
+  // the view.
   const fit = () => {
-    let width = monitor.clientWidth;
-    let height = monitor.clientHeight;
-    if (panelShown) {
-      const panelAspect = panelCanvas.width / panelCanvas.height;
-      const besideHeight = Math.min(height, width / (4 / 3 + panelAspect));
-      const belowWidth = Math.min(width, height / (3 / 4 + 1 / panelAspect));
-      const beside = besideHeight * 4 / 3 >= belowWidth;
-      monitor.classList.toggle('below', !beside);
-      const panelSize = beside ? [besideHeight * panelAspect, besideHeight]
-        : [belowWidth, belowWidth / panelAspect];
-      panelCanvas.style.width = `${Math.floor(panelSize[0])}px`;
-      panelCanvas.style.height = `${Math.floor(panelSize[1])}px`;
-      [width, height] = beside ? [width - panelSize[0], height] : [width, height - panelSize[1]];
-    }
+    const width = view.clientWidth;
+    const height = view.clientHeight;
     // 4:3, letterboxed.
-    const shown = width * 3 <= height * 4 ? [width, (width * 3) / 4] : [(height * 4) / 3, height];
-    screen.style.width = `${Math.floor(shown[0])}px`;
-    screen.style.height = `${Math.floor(shown[1])}px`;
+    const fitted = width * 3 <= height * 4 ? [width, (width * 3) / 4] : [(height * 4) / 3, height];
+    let box = { x: (width - fitted[0]) / 2, y: (height - fitted[1]) / 2, width: fitted[0],
+      height: fitted[1] };
+    const inspectorStyle = inspectorView.style;
+    if (panelShown && placed !== null && placed.picture.width > 0) {
+      // Both from the top of the view: the legend under the panel has what the two leave.
+      const top = Math.min(placed.picture.y, placed.panel.y);
+      box = { ...placed.picture, y: placed.picture.y - top };
+      inspectorStyle.left = `${placed.panel.x}px`;
+      inspectorStyle.top = `${placed.panel.y - top}px`;
+      inspectorStyle.width = `${placed.panel.width}px`;
+      inspectorStyle.height = `${height - (placed.panel.y - top)}px`;
+    } else {
+      inspectorStyle.left = inspectorStyle.top = inspectorStyle.width = inspectorStyle.height = '';
+    }
+    if (placed !== null) {
+      panelCanvas.style.width = `${placed.panel.width}px`;
+      panelCanvas.style.height = `${placed.panel.height}px`;
+    }
+    const shown = [Math.floor(box.width), Math.floor(box.height)];
+    screen.style.left = `${Math.floor(box.x)}px`;
+    screen.style.top = `${Math.floor(box.y)}px`;
+    screen.style.width = `${shown[0]}px`;
+    screen.style.height = `${shown[1]}px`;
     if (image === null) {
       return false;
     }
@@ -231,8 +242,12 @@
     drawAll();
     placeText();
   };
-  window.addEventListener('resize', refit);
-  document.addEventListener('fullscreenchange', refit);
+  const refitAndPlace = () => {
+    refit();
+    askPlace();
+  };
+  window.addEventListener('resize', refitAndPlace);
+  document.addEventListener('fullscreenchange', refitAndPlace);
 
   // The latest frame the worker sent, drawn at the browser's next animation frame: a hidden page
   // draws nothing, and shows the frame of the moment when it is shown again.
@@ -330,11 +345,15 @@
     placeText();
   };
 
-  // The inspector's panel, at its own resolution (the module's, which the canvas takes when it
-  // is ready), boxes of it as they change.
+  // The inspector's panel, at its own resolution (the module's layout's), boxes of it as they
+  // change; a box of a panel of another size (laid out before the latest arrangement) is not
+  // drawn.
   const panelCanvas = element('panel');
   let panelShown = false;
   const showPanelBox = (message) => {
+    if (message.panelWidth !== panelCanvas.width || message.panelHeight !== panelCanvas.height) {
+      return;
+    }
     const box = new ImageData(message.width, message.height);
     for (let i = 0, j = 0; i < message.rgb.length; i += 3, j += 4) {
       box.data[j] = message.rgb[i];
@@ -349,8 +368,56 @@
     settings.set('panel', shown);
     document.body.dataset.panel = shown ? 'shown' : '';
     element('inspector').textContent = shown ? 'Hide inspector' : 'Inspector';
+    if (shown) {
+      showTab('inspector');  // where they take turns, the inspector that was asked for
+    }
+    refitAndPlace();
+  };
+
+  // Where the picture and the panel lie: the module's arrangement for the view's room, asked
+  // for again whenever the room changes; each of the panel's pixels is whole device pixels, at
+  // least one CSS pixel. Where they take turns the inspector's tab scrolls, and its scroll bar
+  // takes from the room.
+  let placed = null;
+  let asked = '';
+  const askPlace = () => {
+    if (!panelShown) {
+      return;
+    }
+    const ratio = window.devicePixelRatio || 1;
+    const turns = document.body.dataset.layout === 'turns';
+    const room = { width: view.clientWidth - (turns ? scrollbarWidth : 0), height: view.clientHeight,
+      pixel: Math.ceil(ratio) / ratio };
+    if (JSON.stringify(room) !== asked) {
+      asked = JSON.stringify(room);
+      send('placePanel', room);
+    }
+  };
+  const placePanel = (message) => {
+    placed = message;
+    if (panelCanvas.width !== message.width || panelCanvas.height !== message.height) {
+      panelCanvas.width = message.width;  // which clears it: the panel comes whole next
+      panelCanvas.height = message.height;
+    }
+    document.body.dataset.layout = message.picture.width > 0 ? 'beside' : 'turns';
+    refitAndPlace();  // the tabs come or go, and the view with them
+  };
+  // Where the picture and the panel take turns, the tab shown.
+  const showTab = (tab) => {
+    document.body.dataset.tab = tab;
+    element('tab-picture').setAttribute('aria-selected', String(tab === 'picture'));
+    element('tab-inspector').setAttribute('aria-selected', String(tab === 'inspector'));
     refit();
   };
+  // The width a scroll bar takes from a box that scrolls (none where they float over it).
+  const scrollbarWidth = (() => {
+    const probe = document.createElement('div');
+    probe.style.cssText = 'position: absolute; visibility: hidden; overflow: scroll; width: 64px';
+    document.body.appendChild(probe);
+    const width = probe.offsetWidth - probe.clientWidth;
+    probe.remove();
+    return width;
+  })();
 
   // The panel's legend, from the module's table: a chip for each name, its meaning (words and
   // unit) in its title for a pointer that hovers, and in the line above the chips for one that
@@ -392,7 +459,6 @@
       event.stopPropagation();
       chips[Math.min(Math.max(to, 0), chips.length - 1)].focus();
     });
-    refit();  // the chips take some of the picture's box
   };
 
   // --- the sound --------------------------------------------------------------------------
@@ -526,7 +592,9 @@
       playEnded = resolve;
       send('play', { link: link !== null ? link : `core=${encodeURIComponent(coreChoice.value)}` });
       if (panelShown) {
-        send('togglePanel');  // a new PC's panel starts hidden
+        send('togglePanel');  // a new PC's panel starts hidden, and knows no room
+        asked = '';
+        askPlace();
       }
     });
     phase = 'ended';
@@ -674,6 +742,8 @@
   element('vgm').addEventListener('click', actions.vgmCapture);
   element('pause').addEventListener('click', actions.pause);
   element('inspector').addEventListener('click', actions.inspector);
+  element('tab-picture').addEventListener('click', () => showTab('picture'));
+  element('tab-inspector').addEventListener('click', () => showTab('inspector'));
   element('link').addEventListener('click', () => phase === 'playing' && send('copyLink'));
   coreChoice.addEventListener('change', () => {
     settings.set('core', coreChoice.value);
@@ -701,8 +771,9 @@
     }
   });
   showPhase();
+  showTab('picture');
   if (settings.get('panel') === 'true') {
-    showPanel(true);
+    ready.then(() => showPanel(true));
   }
   fit();
 

@@ -71,9 +71,7 @@
         words: UTF8ToString(call('fmnoise_legend_words', i)),
         unit: UTF8ToString(call('fmnoise_legend_unit', i)) });
     }
-    const panel = { width: call('fmnoise_panel_width'), height: call('fmnoise_panel_height') };
-    post({ type: 'ready', cores, legend, panel, rate: call('fmnoise_sound_rate'),
-      state: state() });
+    post({ type: 'ready', cores, legend, rate: call('fmnoise_sound_rate'), state: state() });
     resolveReady();
   };
 
@@ -131,15 +129,21 @@
     },
     // The text screen's text, whenever it changes ('' outside the text modes).
     showText: (text) => post({ type: 'text', text }),
-    // A box of the inspector's panel that changed, its rows one after the other.
-    showPanelBox: (rgb, width, x, y, boxWidth, boxHeight) => {
+    // A box of the inspector's panel that changed, its rows one after the other, with the
+    // size of the panel it is of.
+    showPanelBox: (rgb, width, height, x, y, boxWidth, boxHeight) => {
       const box = new Uint8Array(boxWidth * boxHeight * 3);
       for (let row = 0; row < boxHeight; ++row) {
         const from = rgb + ((y + row) * width + x) * 3;
         box.set(HEAPU8.subarray(from, from + boxWidth * 3), row * boxWidth * 3);
       }
-      post({ type: 'panelBox', x, y, width: boxWidth, height: boxHeight, rgb: box }, [box.buffer]);
+      post({ type: 'panelBox', panelWidth: width, panelHeight: height, x, y, width: boxWidth,
+        height: boxHeight, rgb: box }, [box.buffer]);
     },
+    // Where the picture and the panel lie in the page's box (an empty picture: they take
+    // turns), and the panel's size in its own pixels.
+    panelPlaced: (picture, panel, width, height) =>
+      post({ type: 'panelPlaced', picture, panel, width, height }),
     playSound: (samples, count) => {
       if (count === 0) {
         return;
@@ -260,6 +264,8 @@
       call('fmnoise_toggle_panel');
       post({ type: 'state', state: state() });
     },
+    placePanel: (message) => call('fmnoise_place_panel', message.width, message.height,
+      message.pixel),
     switchOff: () => call('fmnoise_switch_off'),
     run: (message) => {
       const result = headlessRun(message.fields);

@@ -100,8 +100,9 @@ function layoutFaults(page) {
     const picture = document.getElementById('screen').getBoundingClientRect();
     const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     for (const control of document.querySelectorAll('button, select, canvas, input')) {
-      // The legend's chips scroll within a box of their own: that box is where they are.
-      const box = (control.closest('#legend-names') ?? control).getBoundingClientRect();
+      // The inspector's panel and its legend scroll within a box of their own: that box is
+      // where they are.
+      const box = (control.closest('#inspector-view') ?? control).getBoundingClientRect();
       if (control.offsetParent === null || control.closest('.notice')) {
         continue;  // not shown, or a notice over the picture before and after the play
       }

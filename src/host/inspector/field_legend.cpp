@@ -9,9 +9,9 @@ namespace {
 
 using Kind = LegendEntry::Kind;
 
-// Kept short: the panel draws each entry in a column of 30 characters (values and units 25).
+// Kept short: the panel's legend has two entries a line where a column is 57 characters wide.
 constexpr std::array kLegend = std::to_array<LegendEntry>({
-    {Kind::Field, "WSE", "waveform select", "1: WS on"},
+    {Kind::Field, "WSE", "waveform select", "1: on"},
     {Kind::Field, "CSM", "composite sine", "0/1"},
     {Kind::Field, "SEL", "note select", "0/1"},
     {Kind::Field, "DAM", "tremolo", "4.8 or 1 dB"},
@@ -30,7 +30,7 @@ constexpr std::array kLegend = std::to_array<LegendEntry>({
     {Kind::Field, "w/s", "writes a second", ""},
     {Kind::Field, "MULT", "multiple", "x voice's Hz"},
     {Kind::Field, "KSR", "key scale rate", "0/1"},
-    {Kind::Field, "EGT", "envelope type", "1: holds SL"},
+    {Kind::Field, "EGT", "envelope type", "1: holds"},
     {Kind::Field, "VIB", "vibrato", "0/1"},
     {Kind::Field, "AM", "tremolo", "0/1"},
     {Kind::Field, "KSL", "key scale level", "dB/oct"},
@@ -53,7 +53,8 @@ constexpr std::array kLegend = std::to_array<LegendEntry>({
     {Kind::Value, "qtr", "quarter sine", ""},
     {Kind::Unit, "Hz", "hertz", "per second"},
     {Kind::Unit, "kHz", "kilohertz", "1000 Hz"},
-    {Kind::Unit, "dB", "decibels", "0: full"},
+    {Kind::Unit, "dB", "decibels", ""},
+    {Kind::Unit, "dBFS", "decibels", "0: full scale"},
     {Kind::Unit, "ms", "milliseconds", ""},
     {Kind::Unit, "s", "seconds", ""},
 });
@@ -68,6 +69,18 @@ const LegendEntry* LegendFor(std::string_view name) {
   const auto found = std::find_if(kLegend.begin(), kLegend.end(),
                                   [&](const LegendEntry& entry) { return entry.name == name; });
   return found == kLegend.end() ? nullptr : &*found;
+}
+
+std::string LegendText(const LegendEntry& entry) {
+  std::string text(entry.name);
+  text.resize(std::max<std::size_t>(text.size(), 4), ' ');
+  text += ' ';
+  text += entry.words;
+  if (!entry.unit.empty()) {
+    text += ", ";
+    text += entry.unit;
+  }
+  return text;
 }
 
 std::string_view WordsFor(std::string_view name) {

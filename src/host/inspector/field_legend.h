@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace host::inspector {
@@ -24,6 +25,8 @@ struct LegendEntry {
 std::span<const LegendEntry> Legend();
 // The entry of a name as the panel shows it; nullptr for one without.
 const LegendEntry* LegendFor(std::string_view name);
+// An entry as the panel's legend shows it: "KSL  key scale level, dB/oct".
+std::string LegendText(const LegendEntry& entry);
 // The words of a name that has an entry (the table's names are spelled right: a name without
 // one is a fault of ours, and stops the program).
 std::string_view WordsFor(std::string_view name);

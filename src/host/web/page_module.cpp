@@ -114,12 +114,14 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_legend_unit(int index) {
   return host::inspector::Legend()[index].unit.data();
 }
 
-// The inspector's panel's size in pixels, for the page's canvas of it.
-EMSCRIPTEN_KEEPALIVE int fmnoise_panel_width() {
-  return host::inspector::kPanelWidth;
-}
-EMSCRIPTEN_KEEPALIVE int fmnoise_panel_height() {
-  return host::inspector::kPanelHeight;
+// Where the picture and the inspector's panel lie in the page's box of width x height CSS
+// pixels, each of the panel's pixels `pixel` of them (page_play.h); the page is told through
+// its panelPlaced, now and whenever the play moves them.
+EMSCRIPTEN_KEEPALIVE void fmnoise_place_panel(int width, int height, double pixel) {
+  host::ShowPlaced(
+      play ? play->PlacePanel(width, height, pixel)
+           : host::ArrangePagePanel(host::inspector::InUse({}, host::inspector::PanelNames::None),
+                                    width, height, pixel));
 }
 
 // How far the live play may run ahead of its sound (its device's needs).

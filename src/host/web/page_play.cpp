@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -21,8 +22,17 @@ EM_JS(void, page_play_sound, (const std::int16_t* samples, int count),
       { Module.page.playSound(samples, count); });
 EM_JS(void, page_show_text, (const char* text), { Module.page.showText(UTF8ToString(text)); });
 EM_JS(void, page_show_panel_box,
-      (const std::uint8_t* rgb, int width, int x, int y, int box_width, int box_height),
-      { Module.page.showPanelBox(rgb, width, x, y, box_width, box_height); });
+      (const std::uint8_t* rgb, int width, int height, int x, int y, int box_width, int box_height),
+      { Module.page.showPanelBox(rgb, width, height, x, y, box_width, box_height); });
+EM_JS(void, page_panel_placed,
+      (int picture_x, int picture_y, int picture_width, int picture_height, int panel_x,
+       int panel_y, int panel_width, int panel_height, int layout_width, int layout_height),
+      {
+        Module.page.panelPlaced(
+            {x : picture_x, y : picture_y, width : picture_width, height : picture_height},
+            {x : panel_x, y : panel_y, width : panel_width, height : panel_height}, layout_width,
+            layout_height);
+      });
 EM_JS(double, page_samples_queued, (), { return Module.page.samplesQueued(); });
 // Waits until the worklet has played its next render quantum, or `ms` at most.
 EM_ASYNC_JS(void, page_wait_played, (double ms), { await Module.page.nextPlayed(ms); });
@@ -33,6 +43,9 @@ namespace host {
 namespace {
 
 constexpr int kPausePollMs = 10;
+// The least the picture takes beside the panel in a desktop's browser, in CSS pixels.
+constexpr int kLeastPictureHeight = 480;
+constexpr inspector::PanelNames kNaming[] = {inspector::PanelNames::None};
 // The least the PC runs ahead of what the worklet has played (the page asks for more where its
 // device takes more at a time): it wakes whenever the worklet has played a render quantum
 // (128 samples, 2.7 ms) and hands the sound on about a millisecond at a time, as the chip
@@ -61,6 +74,26 @@ RunPlan Recording(RunPlan plan) {
 }
 
 }  // namespace
+
+inspector::Arrangement ArrangePagePanel(const inspector::PanelContents& in_use, int width,
+                                        int height, double pixel) {
+  if (auto arrangement =
+          inspector::Arrange(in_use, kNaming, width, height, kLeastPictureHeight, pixel)) {
+    return *arrangement;
+  }
+  inspector::PanelContents alone = in_use;
+  alone.names = inspector::PanelNames::None;
+  inspector::PanelLayout layout =
+      inspector::LowestPanel(alone, static_cast<int>(std::floor(width / pixel)));
+  const PixelBox panel{0, 0, static_cast<int>(std::floor(layout.width * pixel)),
+                       static_cast<int>(std::floor(layout.height * pixel))};
+  return {{}, panel, std::move(layout), 1};
+}
+
+void ShowPlaced(const inspector::Arrangement& a) {
+  page_panel_placed(a.picture.x, a.picture.y, a.picture.width, a.picture.height, a.panel.x,
+                    a.panel.y, a.panel.width, a.panel.height, a.layout.width, a.layout.height);
+}
 
 PagePlay::PagePlay(RunPlan plan, std::uint32_t ahead_samples, bool reduced_motion)
     : plan_(Recording(std::move(plan))),
@@ -105,6 +138,12 @@ void PagePlay::SaveScreenshot() {
           WritePictureFile(ScaleToCanvas(pictures_.drawn(), plan_.scale), name, OpenDownload)) {
     fmt::print(stderr, "fmnoise: {}\n", *error);
   }
+}
+
+inspector::Arrangement PagePlay::PlacePanel(int width, int height, double pixel) {
+  return panel_.Arrange([width, height, pixel](const inspector::PanelContents& in_use) {
+    return ArrangePagePanel(in_use, width, height, pixel);
+  });
 }
 
 void PagePlay::SwitchOff() {
@@ -152,14 +191,20 @@ void PagePlay::Pace(std::uint64_t /*frame_start_ns*/) {
     page_show_text(text_.c_str());
     text_due_ = false;
   }
-  panel_.ShowChanges([this](const Picture& panel, std::span<const PixelBox> changed) {
+  panel_.ShowChanges([this](const Picture& panel, const inspector::Arrangement& arrangement,
+                            bool moved, std::span<const PixelBox> changed) {
+    if (moved) {
+      ShowPlaced(arrangement);
+    }
     if (whole_panel_due_ && !changed.empty()) {
       whole_panel_due_ = false;
-      page_show_panel_box(panel.rgb.data(), panel.width, 0, 0, panel.width, panel.height);
+      page_show_panel_box(panel.rgb.data(), panel.width, panel.height, 0, 0, panel.width,
+                          panel.height);
       return;
     }
     for (const PixelBox& box : changed) {
-      page_show_panel_box(panel.rgb.data(), panel.width, box.x, box.y, box.width, box.height);
+      page_show_panel_box(panel.rgb.data(), panel.width, panel.height, box.x, box.y, box.width,
+                          box.height);
     }
   });
   while (paused_ && !stopping_) {

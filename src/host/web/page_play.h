@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/inspector/panel_arrangement.h"
 #include "host/interactive/hotkey_recordings.h"
 #include "host/interactive/live_panel.h"
 #include "host/interactive/shown_picture.h"
@@ -29,6 +30,15 @@
 #include "machine/host_link.h"
 
 namespace host {
+
+// The picture and the inspector's panel in the page's box: side by side or one above the other,
+// the picture no smaller than 640x480 CSS pixels; where the box has no room for that (a phone),
+// the two take turns, and the panel is laid out alone for the box's width, the picture's box
+// left empty.
+inspector::Arrangement ArrangePagePanel(const inspector::PanelContents& in_use, int width,
+                                        int height, double pixel);
+// Tells the page where the picture and the panel lie.
+void ShowPlaced(const inspector::Arrangement& arrangement);
 
 class PagePlay final : public machine::FrameObserver, public HostAudioSink, public machine::Pacer {
  public:
@@ -55,6 +65,10 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
     whole_panel_due_ = panel_.shown();
   }
   bool panel_shown() const { return panel_.shown(); }
+  // The page's box for the picture and the panel, in CSS pixels, each of the panel's pixels
+  // `pixel` of them; gives where they lie (ArrangePagePanel), as the page is told again
+  // whenever that moves.
+  inspector::Arrangement PlacePanel(int width, int height, double pixel);
   // The person left: the PC is switched off at its next operation.
   void SwitchOff();
 

@@ -30,108 +30,46 @@ ConstPixelRows SourceRows(const std::vector<std::uint32_t>& source, int width, i
           std::size_t(width) * kXrgbBytes};
 }
 
+// The largest 4:3 box within width x height, in its middle.
+PixelBox FourThreeWithin(int width, int height) {
+  PixelBox box{0, 0, width, (width * kAspectHeight + kAspectWidth / 2) / kAspectWidth};
+  if (std::int64_t{width} * kAspectHeight >= std::int64_t{height} * kAspectWidth) {
+    box = {0, 0, FourThreeWidth(height), height};
+  }
+  box.x = (width - box.width) / 2;
+  box.y = (height - box.height) / 2;
+  return box;
+}
+
 }  // namespace
 
 void WindowPicture::Resize(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
-  Layout();
+  Place(nullptr);
 }
 
-void WindowPicture::PlacePanel(bool shown, int panel_width, int panel_height,
-                               int least_picture_height) {
-  panel_shown_ = shown;
-  panel_width_ = panel_width;
-  panel_height_ = panel_height;
-  least_height_ = least_picture_height;
-  Layout();
-}
-
-PanelSize PanelSizeWithin(int panel_width, int panel_height, int width, int height) {
-  const int zoom = std::min(width / panel_width, height / panel_height);
-  if (zoom >= 1) {
-    return {panel_width * zoom, panel_height * zoom};
+void WindowPicture::Place(const inspector::Arrangement* arrangement) {
+  if (arrangement != nullptr) {
+    area_ = arrangement->picture;
+    panel_area_ = arrangement->panel;
+    panel_width_ = arrangement->layout.width;
+    panel_height_ = arrangement->layout.height;
+  } else {
+    area_ = FourThreeWithin(width_, height_);
+    panel_area_ = {};
+    panel_width_ = 0;
+    panel_height_ = 0;
   }
-  const auto fitted_height = static_cast<int>(
-      std::min<std::int64_t>(height, std::int64_t{width} * panel_height / panel_width));
-  // The width rounded up: a window grown by it has room for the panel at this height.
-  return {static_cast<int>((std::int64_t{panel_width} * fitted_height + panel_height - 1) /
-                           panel_height),
-          fitted_height};
+  Clear();
 }
 
-namespace {
-
-// The largest 4:3 box within width x height, its top left at (0, 0).
-PixelBox FourThreeWithin(int width, int height) {
-  if (std::int64_t{width} * kAspectHeight >= std::int64_t{height} * kAspectWidth) {
-    return {0, 0, FourThreeWidth(height), height};
-  }
-  return {0, 0, width, (width * kAspectHeight + kAspectWidth / 2) / kAspectWidth};
-}
-
-}  // namespace
-
-void WindowPicture::Layout() {
-  area_ = FourThreeWithin(width_, height_);
-  area_.x = (width_ - area_.width) / 2;
-  area_.y = (height_ - area_.height) / 2;
-  panel_area_ = {};
-  if (panel_shown_ && !area_.empty()) {
-    const int least = least_height_ > 0 ? std::min(least_height_, area_.height) : area_.height;
-    if (!PlaceBeside(least) && !PlaceBelow(least)) {
-      PlaceOver(least);
-    }
-  }
+void WindowPicture::Clear() {
   pixels_.assign(std::size_t(width_) * height_, 0);
   shown_ = {};
   scaler_.reset();
   panel_drawn_ = false;
   panel_scaler_.reset();
-}
-
-// A panel smaller than its pixels is worth showing only as tall (beside) or as wide (below) as
-// the picture.
-bool WindowPicture::PlaceBeside(int least_height) {
-  const PanelSize panel =
-      PanelSizeWithin(panel_width_, panel_height_, width_ - FourThreeWidth(least_height), height_);
-  if (panel.height < std::min(panel_height_, least_height) || panel.width <= 0) {
-    return false;
-  }
-  const PixelBox picture = FourThreeWithin(width_ - panel.width, height_);
-  const int content_width = picture.width + panel.width;
-  area_ = {(width_ - content_width) / 2, (height_ - picture.height) / 2, picture.width,
-           picture.height};
-  panel_area_ = {area_.x + area_.width, (height_ - panel.height) / 2, panel.width, panel.height};
-  panel_place_ = PanelPlace::Beside;
-  return true;
-}
-
-bool WindowPicture::PlaceBelow(int least_height) {
-  const int least_width = FourThreeWidth(least_height);
-  const PanelSize panel =
-      PanelSizeWithin(panel_width_, panel_height_, width_, height_ - least_height);
-  if (panel.width < std::min(panel_width_, least_width) || panel.height <= 0) {
-    return false;
-  }
-  const PixelBox picture = FourThreeWithin(width_, height_ - panel.height);
-  const int content_height = picture.height + panel.height;
-  area_ = {(width_ - picture.width) / 2, (height_ - content_height) / 2, picture.width,
-           picture.height};
-  panel_area_ = {(width_ - panel.width) / 2, area_.y + area_.height, panel.width, panel.height};
-  panel_place_ = PanelPlace::Below;
-  return true;
-}
-
-// The picture at its least height in the top left (all of the window's when that is all there
-// is), the panel over its lower right.
-void WindowPicture::PlaceOver(int least_height) {
-  if (least_height < area_.height) {
-    area_ = {0, 0, FourThreeWidth(least_height), least_height};
-  }
-  const PanelSize panel = PanelSizeWithin(panel_width_, panel_height_, width_, height_);
-  panel_area_ = {width_ - panel.width, height_ - panel.height, panel.width, panel.height};
-  panel_place_ = PanelPlace::Over;
 }
 
 PixelRows WindowPicture::Area(const PixelBox& area) {
@@ -141,7 +79,7 @@ PixelRows WindowPicture::Area(const PixelBox& area) {
 
 std::vector<PixelBox> WindowPicture::ShowPanel(const Picture& panel,
                                                std::span<const PixelBox> changed) {
-  if (!panel_shown_ || panel_area_.empty()) {
+  if (panel_area_.empty() || panel.width != panel_width_ || panel.height != panel_height_) {
     return {};
   }
   const PixelBox all{0, 0, panel.width, panel.height};
@@ -192,17 +130,14 @@ void WindowPicture::DrawPanel(const PixelBox& target) {
   }
 }
 
-void WindowPicture::CoverWithPanel(const PixelBox& box) {
-  if (panel_place_ != PanelPlace::Over || !panel_drawn_ || panel_area_.empty()) {
-    return;
+std::optional<std::pair<int, int>> WindowPicture::PanelPixelAt(int x, int y) const {
+  if (panel_area_.empty() || x < panel_area_.x || y < panel_area_.y ||
+      x >= panel_area_.x + panel_area_.width || y >= panel_area_.y + panel_area_.height) {
+    return std::nullopt;
   }
-  const int left = std::max(box.x, panel_area_.x);
-  const int top = std::max(box.y, panel_area_.y);
-  const int right = std::min(box.x + box.width, panel_area_.x + panel_area_.width);
-  const int bottom = std::min(box.y + box.height, panel_area_.y + panel_area_.height);
-  if (left < right && top < bottom) {
-    DrawPanel({left - panel_area_.x, top - panel_area_.y, right - left, bottom - top});
-  }
+  return std::pair(
+      static_cast<int>(std::int64_t{x - panel_area_.x} * panel_width_ / panel_area_.width),
+      static_cast<int>(std::int64_t{y - panel_area_.y} * panel_height_ / panel_area_.height));
 }
 
 void WindowPicture::TakeSource(const Picture& picture, const PixelBox& box) {
@@ -265,7 +200,6 @@ PixelBox WindowPicture::Show(const Picture& picture) {
   }
   if (shown_.width != picture.width || shown_.height != picture.height) {
     DrawWhole(picture);
-    CoverWithPanel(area_);
     return {0, 0, width_, height_};
   }
   const PixelBox changed = Changed(picture);
@@ -276,9 +210,7 @@ PixelBox WindowPicture::Show(const Picture& picture) {
   const PixelBox reached = scaler_->Reach(changed);
   scaler_->Scale(SourceRows(source_, picture.width, picture.height), Area(area_), reached);
   shown_ = picture;
-  const PixelBox box{area_.x + reached.x, area_.y + reached.y, reached.width, reached.height};
-  CoverWithPanel(box);
-  return box;
+  return {area_.x + reached.x, area_.y + reached.y, reached.width, reached.height};
 }
 
 }  // namespace host

@@ -1,8 +1,7 @@
 // The picture as the window shows it: scaled by the area filter onto the largest 4:3 area of the
-// window's pixels, black around it, as XRGB8888. The inspector's panel never makes the picture
-// smaller than it was before the panel came: the panel stands beside the picture where the
-// window is wide enough for both, below it where the window is tall enough, and otherwise over
-// the picture's lower right; always at the largest whole zoom of its pixels that fits, smaller
+// window's pixels, black around it, as XRGB8888. With the inspector's panel shown, the picture
+// and the panel lie where their arrangement puts them (host/inspector/panel_arrangement.h),
+// side by side or one above the other: the panel at a whole zoom of its pixels, smaller
 // (filtered) only in a window too small for it at 1:1.
 //
 // Between two frames of the demonstration little moves (an object of 2x8 pixels), so only the
@@ -13,39 +12,33 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "host/inspector/panel_arrangement.h"
 #include "host/picture/area_scaler.h"
 #include "host/picture/picture.h"
 
 namespace host {
 
-// The size the panel (of panel_width x panel_height) takes at most within width x height: the
-// largest whole zoom that fits, or scaled down to fit.
-struct PanelSize {
-  int width = 0;
-  int height = 0;
-};
-PanelSize PanelSizeWithin(int panel_width, int panel_height, int width, int height);
-
-enum class PanelPlace { Beside, Below, Over };
-
 class WindowPicture {
  public:
-  // The window's size in pixels; what it shows is drawn again whole on the next Show.
+  // The window's size in pixels, the picture alone in it; what it shows is drawn again whole on
+  // the next Show.
   void Resize(int width, int height);
-  // Whether the panel (of panel_width x panel_height) is shown, and the picture's height that it
-  // must not make smaller (0: the picture's height in the window as it is); what the window
-  // shows is drawn again whole on the next Show and ShowPanel.
-  void PlacePanel(bool shown, int panel_width, int panel_height, int least_picture_height = 0);
-  PanelPlace panel_place() const { return panel_place_; }
+  // The picture and the panel where the arrangement (for this window's size) puts them, or the
+  // picture alone; what the window shows is drawn again whole on the next Show and ShowPanel.
+  void Place(const inspector::Arrangement* arrangement);
   // Where the picture and the panel lie in the window.
   const PixelBox& picture_area() const { return area_; }
   const PixelBox& panel_area() const { return panel_area_; }
   // A new picture; returns the part of the window that changed (in window pixels).
   PixelBox Show(const Picture& picture);
-  // The panel, whose `changed` boxes are new; returns the parts of the window that changed.
+  // The panel, whose `changed` boxes are new; returns the parts of the window that changed. A
+  // panel of another size than the arrangement's is not shown.
   std::vector<PixelBox> ShowPanel(const Picture& panel, std::span<const PixelBox> changed);
+  // The panel's pixel at a pixel of the window; nothing outside the panel.
+  std::optional<std::pair<int, int>> PanelPixelAt(int x, int y) const;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -59,25 +52,19 @@ class WindowPicture {
   // The source's pixels of `box` as XRGB8888, for the scaler.
   void TakeSource(const Picture& picture, const PixelBox& box);
   PixelRows Area(const PixelBox& area);
-  void Layout();
-  bool PlaceBeside(int least_height);
-  bool PlaceBelow(int least_height);
-  void PlaceOver(int least_height);
+  // Everything drawn again whole on the next Show and ShowPanel.
+  void Clear();
   // The panel's pixels into the part `target` of its area (in the area's pixels), from
   // panel_source_.
   void DrawPanel(const PixelBox& target);
-  // Over the picture, the panel again where the picture was redrawn within `box`.
-  void CoverWithPanel(const PixelBox& box);
 
   int width_ = 0;
   int height_ = 0;
   PixelBox area_;  // where the 4:3 picture lies in the window
-  // The panel: whether it is shown, its size, where it lies, its pixels as XRGB for the scaler.
-  bool panel_shown_ = false;
-  PanelPlace panel_place_ = PanelPlace::Beside;
+  // The panel: its size (0 when it is not shown), where it lies, its pixels as XRGB for the
+  // scaler.
   int panel_width_ = 0;
   int panel_height_ = 0;
-  int least_height_ = 0;
   PixelBox panel_area_;
   bool panel_drawn_ = false;
   std::vector<std::uint32_t> panel_source_;  // the panel's pixels as XRGB, 1:1

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/inspector/panel.h"
+#include "host/inspector/panel_arrangement.h"
 #include "host/interactive/hotkey_recordings.h"
 #include "host/interactive/live_panel.h"
 #include "host/live/live_run.h"
@@ -35,6 +36,12 @@ namespace {
 
 constexpr const char* kTitle = "fmnoise";
 constexpr int kDefaultScale = 3;  // 960x720
+// With the inspector's panel the picture is made no smaller than this (or than it is).
+constexpr int kLeastPictureHeight = 480;
+// The panel has its legend where that leaves the picture as large, else the line that says
+// what the name under the pointer means.
+constexpr inspector::PanelNames kNamings[] = {inspector::PanelNames::Legend,
+                                              inspector::PanelNames::Pointed};
 // The window thread sleeps until an event: input, the window's own, or a new frame (which the
 // PC's thread announces); this bounds the wait in case one is missed.
 constexpr int kLongestWaitMs = 100;
@@ -67,16 +74,18 @@ class WindowScreen {
                                                  picture_.width() * 4, SDL_PIXELFORMAT_RGB888);
   }
   void Show(const Picture& picture) { pending_.push_back(picture_.Show(picture)); }
-  // The inspector's panel shown or not, the picture kept at least as high as it is: everything
-  // is drawn again.
-  void PlacePanel(bool shown, int least_picture_height) {
-    picture_.PlacePanel(shown, inspector::kPanelWidth, inspector::kPanelHeight,
-                        least_picture_height);
-  }
+  // The picture and the inspector's panel where the arrangement puts them, or the picture
+  // alone: everything is drawn again.
+  void Place(const inspector::Arrangement* arrangement) { picture_.Place(arrangement); }
+  int width() const { return picture_.width(); }
+  int height() const { return picture_.height(); }
   int picture_height() const { return picture_.picture_area().height; }
   void ShowPanel(const Picture& panel, std::span<const PixelBox> changed) {
     const std::vector<PixelBox> boxes = picture_.ShowPanel(panel, changed);
     pending_.insert(pending_.end(), boxes.begin(), boxes.end());
+  }
+  std::optional<std::pair<int, int>> PanelPixelAt(int x, int y) const {
+    return picture_.PanelPixelAt(x, y);
   }
   // The window was uncovered: what it showed, again.
   void ShowAgain() { pending_.push_back({0, 0, picture_.width(), picture_.height()}); }
@@ -243,6 +252,13 @@ class WindowRun {
     } else if (event.type == SDL_WINDOWEVENT) {
       resized_ |= event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
       exposed_ |= event.window.event == SDL_WINDOWEVENT_EXPOSED;
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        panel_.Point(std::nullopt);
+      }
+    } else if (event.type == SDL_MOUSEMOTION) {
+      if (panel_.shown()) {
+        panel_.Point(screen_.PanelPixelAt(event.motion.x, event.motion.y));
+      }
     } else if (event.type == SDL_KEYDOWN) {
       // The text a key press makes comes after it, and is typed only for a character key
       // pressed without Ctrl or Alt: every other key press is its whole key (a chord's code, a
@@ -290,20 +306,29 @@ class WindowRun {
     }
   }
 
-  // What changed since the last look: a new frame, a new size, the panel, an uncovered window.
+  // What changed since the last look: a new size, the panel (moved or changed), a new frame, an
+  // uncovered window.
   void Draw() {
     if (resized_) {
       screen_.Resize();
+      if (panel_.shown()) {
+        ArrangePanel();
+      }
+    }
+    if (panel_.shown()) {
+      panel_.ShowChanges([&](const Picture& shown, const inspector::Arrangement& arrangement,
+                             bool moved, std::span<const PixelBox> changed) {
+        if (moved) {
+          screen_.Place(&arrangement);
+          placed_ = true;
+        }
+        screen_.ShowPanel(shown, changed);
+      });
     }
     if (const auto frame = live_.link.TakeFresh()) {
       screen_.Show(frame->picture);
     } else if (resized_ || placed_) {
       screen_.Show(live_.link.Latest().picture);
-    }
-    if (panel_.shown()) {
-      panel_.ShowChanges([&](const Picture& shown, std::span<const PixelBox> changed) {
-        screen_.ShowPanel(shown, changed);
-      });
     }
     // A new size was drawn whole above; an uncovered window needs all of it again, not just
     // what a new frame changed.
@@ -327,7 +352,7 @@ class WindowRun {
   }
 
   void SaveShown() {
-    const Picture shown_panel = panel_.shown() ? panel_.Snapshot() : Picture{};
+    const Picture shown_panel = panel_.shown() ? panel_.FileSnapshot() : Picture{};
     SaveScreenshot(ComposePicture(live_.link.Latest().screen.view()),
                    panel_.shown() ? &shown_panel : nullptr, plan_.scale);
   }
@@ -360,15 +385,29 @@ class WindowRun {
   void VolumeUp() { ChangeVolume(kVolumeStep); }
   void VolumeDown() { ChangeVolume(-kVolumeStep); }
 
-  // The panel never makes the picture smaller: the window grows by it beside the picture, or
-  // below it, as far as the display has room (moving left or up if it must); where it has room
-  // for neither, the window grows as far as it can and the panel covers part of the picture.
-  // Hidden, the window is as it was, unless it fills the screen.
+  // The panel and the picture share the window by the inspector's arrangement, the picture no
+  // smaller than least_picture_height_; in a window too small for that, both made smaller.
+  void ArrangePanel() {
+    const int width = screen_.width();
+    const int height = screen_.height();
+    const int least = least_picture_height_;
+    panel_.Arrange([width, height, least](const inspector::PanelContents& in_use) {
+      if (auto arrangement = inspector::Arrange(in_use, kNamings, width, height, least)) {
+        return *arrangement;
+      }
+      return inspector::Squeeze(in_use, inspector::PanelNames::Pointed, width, height);
+    });
+  }
+
+  // The window grows by the panel beside the picture, or below it, as far as the display has
+  // room (moving left or up if it must), the picture keeping its scale or, where the display
+  // has no room for that, the largest below it down to 640x480. Hidden, the window is as it
+  // was, unless it fills the screen.
   void TogglePanel() {
     panel_.Toggle();
     placed_ = true;
     if (!panel_.shown()) {
-      screen_.PlacePanel(false, 0);
+      screen_.Place(nullptr);
       if (before_panel_ && !fullscreen_) {
         SDL_SetWindowSize(window_, before_panel_->w, before_panel_->h);
         SDL_SetWindowPosition(window_, before_panel_->x, before_panel_->y);
@@ -376,31 +415,24 @@ class WindowRun {
       before_panel_.reset();
       return;
     }
-    screen_.PlacePanel(true, screen_.picture_height());
+    least_picture_height_ = std::min(screen_.picture_height(), kLeastPictureHeight);
+    ArrangePanel();
     if (fullscreen_) {
       return;
     }
     SDL_Rect without_panel{};
     SDL_GetWindowPosition(window_, &without_panel.x, &without_panel.y);
     SDL_GetWindowSize(window_, &without_panel.w, &without_panel.h);
-    before_panel_ = without_panel;
-    SDL_Rect usable{0, 0, INT_MAX, INT_MAX};
+    SDL_Rect usable{0, 0, INT_MAX / 2, INT_MAX / 2};
     SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable);
-    const int height = without_panel.h;
-    const PanelSize beside = PanelSizeWithin(inspector::kPanelWidth, inspector::kPanelHeight,
-                                             INT_MAX / 2, std::max(height, 1));
-    const PanelSize below = PanelSizeWithin(inspector::kPanelWidth, inspector::kPanelHeight,
-                                            std::max(without_panel.w, inspector::kPanelWidth),
-                                            std::max(height, inspector::kPanelHeight));
-    const SDL_Rect besides{0, 0, without_panel.w + beside.width, height};
-    const SDL_Rect belows{0, 0, std::max(without_panel.w, below.width), height + below.height};
-    const auto fits = [&](const SDL_Rect& size) {
-      return size.w <= usable.w && size.h <= usable.h;
-    };
-    SDL_Rect grown = fits(besides)  ? besides
-                     : fits(belows) ? belows
-                                    : SDL_Rect{0, 0, std::min(besides.w, usable.w),
-                                               std::min(belows.h, usable.h)};
+    const auto room = inspector::RoomForPanel(
+        panel_.in_use(), kNamings, screen_.picture_height() / kCanvasUnitHeight,
+        kLeastPictureHeight / kCanvasUnitHeight, usable.w, usable.h);
+    if (!room) {
+      return;  // the display has no room: the panel shares the window as it is
+    }
+    before_panel_ = without_panel;
+    SDL_Rect grown{0, 0, room->width, room->height};
     grown.x =
         std::clamp(without_panel.x, usable.x, std::max(usable.x, usable.x + usable.w - grown.w));
     grown.y =
@@ -425,7 +457,8 @@ class WindowRun {
   std::optional<SDL_Rect> before_panel_;  // the window's place and size, if the panel grew it
   bool resized_ = false;
   bool exposed_ = false;
-  bool placed_ = false;      // the panel came or went
+  int least_picture_height_ = kLeastPictureHeight;
+  bool placed_ = false;      // the panel came, went or moved
   bool text_typed_ = false;  // the last key press types the text that follows it
 };
 
