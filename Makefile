@@ -10,6 +10,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
+DEB_BUILD  ?= build-deb
 WEB_BUILD  ?= build-web
 WEB_PORT   ?= 8000
 JOBS       ?= $(shell nproc)
@@ -99,10 +100,15 @@ test: build build-asan build-release build-fuzz web web-test-deps
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs
 
-# make deb: fmnoise_VERSION_ARCH.deb of the Release build, in $(RELEASE_BUILD).
-deb: build-release
-	@cd $(RELEASE_BUILD) && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
-	@ls $(RELEASE_BUILD)/fmnoise_*.deb
+# make deb: fmnoise_VERSION_ARCH.deb in $(DEB_BUILD), from a Release build of the program and
+# what is installed beside it (no tests or benchmarks), with the running and package groups.
+deb:
+	@scripts/install-deps package
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DFMNOISE_WERROR=ON \
+	  -DFMNOISE_TESTS=OFF >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	@cd $(DEB_BUILD) && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@ls $(DEB_BUILD)/fmnoise_*.deb
 
 # make install: the binary, its manual page, desktop entry, icons and completion under PREFIX.
 PREFIX ?= /usr/local
@@ -119,4 +125,4 @@ fuzz: build-fuzz
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
