@@ -3,8 +3,8 @@
 # make build: the program, its tests and benchmarks; make check runs that build's tests.
 # make test: every package group's set-up, then the tests, once in a normal build and once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the golden runs of a Release build, the
-# Debian package, each fuzz target for a few seconds, and the web page's tests in headless
-# Chromium.
+# Debian package, each fuzz target for a few seconds, the web page's tests in headless
+# Chromium, and two make deb and make web of the commit, which must make the same bytes.
 # make web: the web page, a static site in $(WEB_BUILD)/site; make web-serve serves it here.
 # make soak and make fuzz (the fuzz targets for a minute each) are run by hand.
 BUILD      ?= build
@@ -99,6 +99,7 @@ test: build build-asan build-release build-fuzz web web-test-deps
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R 'Golden|Package'
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs
+	JOBS=$(JOBS) tests/check_reproducible $(WEB_BUILD)/sources
 
 # make deb: fmnoise_VERSION_ARCH.deb in $(DEB_BUILD), from a Release build of the program and
 # what is installed beside it (no tests or benchmarks), with the running and package groups.
@@ -107,7 +108,8 @@ deb:
 	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DFMNOISE_WERROR=ON \
 	  -DFMNOISE_TESTS=OFF >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS)
-	@cd $(DEB_BUILD) && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@# CPack gives the package's own members the modes its files were made with.
+	@cd $(DEB_BUILD) && umask 022 && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 	@ls $(DEB_BUILD)/fmnoise_*.deb
 
 # make install: the binary, its manual page, desktop entry, icons and completion under PREFIX.
