@@ -156,8 +156,8 @@ TEST_F(TerminalTest, TheBiosChordsReachTheProgramWithTheBiosCodes) {
 namespace {
 
 // The colours the terminal says it has: the ground, (0,57,0) between the flashes and (0,113,0)
-// in the first, in 24-bit colour, as xterm's nearest (cube entry 22, 0/95/0), or as the
-// nearest of the 16 (the flash's green, 42; the dark ground is nearest to black).
+// in the first, in 24-bit colour, as xterm's nearest (cube entry 22, 0/95/0), or as the 16's
+// green, 42, lit or dark (terminal_colours_test.cpp draws the dark one at each setting).
 struct ColourSetting {
   const char* name;
   const char* environment;
