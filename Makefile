@@ -3,13 +3,14 @@
 # make build: the program, its tests and benchmarks; make check runs that build's tests.
 # make test: every package group's set-up, then the tests, once in a normal build and once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the golden runs of a Release build, the
-# Debian package, each fuzz target for a few seconds, and the web page's tests in headless
-# Chromium.
+# Debian package, each fuzz target for a few seconds, the web page's tests in headless
+# Chromium, and two make deb and make web of the commit, which must make the same bytes.
 # make web: the web page, a static site in $(WEB_BUILD)/site; make web-serve serves it here.
 # make soak and make fuzz (the fuzz targets for a minute each) are run by hand.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
+DEB_BUILD  ?= build-deb
 WEB_BUILD  ?= build-web
 WEB_PORT   ?= 8000
 JOBS       ?= $(shell nproc)
@@ -100,11 +101,18 @@ test: build build-asan build-release build-fuzz web web-test-deps
 	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs \
 	  tests/web/keys.test.mjs tests/web/access.test.mjs tests/web/options.test.mjs \
 	  tests/web/inspector.test.mjs
+	JOBS=$(JOBS) tests/check_reproducible $(WEB_BUILD)/sources
 
-# make deb: fmnoise_VERSION_ARCH.deb of the Release build, in $(RELEASE_BUILD).
-deb: build-release
-	@cd $(RELEASE_BUILD) && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
-	@ls $(RELEASE_BUILD)/fmnoise_*.deb
+# make deb: fmnoise_VERSION_ARCH.deb in $(DEB_BUILD), from a Release build of the program and
+# what is installed beside it (no tests or benchmarks), with the running and package groups.
+deb:
+	@scripts/install-deps package
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DFMNOISE_WERROR=ON \
+	  -DFMNOISE_TESTS=OFF >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	@# CPack gives the package's own members the modes its files were made with.
+	@cd $(DEB_BUILD) && umask 022 && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@ls $(DEB_BUILD)/fmnoise_*.deb
 
 # make install: the binary, its manual page, desktop entry, icons and completion under PREFIX.
 PREFIX ?= /usr/local
@@ -121,4 +129,4 @@ fuzz: build-fuzz
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -1,7 +1,42 @@
 # make deb: the installed tree as a Debian package, fmnoise_VERSION_ARCH.deb, made by CPack,
 # with the copyright file and changelog Debian's policy asks for, and the dependencies that
 # dpkg-shlibdeps finds for the libraries the binary links.
-set(FMNOISE_MAINTAINER "The fmnoise developers <maintainers@fmnoise.invalid>")
+#
+# Two packages of one commit are the same bytes: the package's time (every file's, the
+# archives', the changelog's date) is SOURCE_DATE_EPOCH, which is the packaged commit's time
+# unless the environment sets it, and its maintainer is the commit's author. Outside a git
+# checkout (a source tarball) the packager gives both: SOURCE_DATE_EPOCH in the environment and
+# -DFMNOISE_MAINTAINER="Name <address>".
+find_package(Git QUIET)
+function(commit_field format out)
+  if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} log -1 --format=${format}
+                    OUTPUT_VARIABLE field OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    set(${out} "${field}" PARENT_SCOPE)
+  endif()
+endfunction()
+if(NOT FMNOISE_MAINTAINER)
+  commit_field("%an <%ae>" FMNOISE_MAINTAINER)
+endif()
+set(package_time $ENV{SOURCE_DATE_EPOCH})
+if(NOT package_time)
+  commit_field(%ct package_time)
+endif()
+if(NOT FMNOISE_MAINTAINER OR NOT package_time)
+  message(STATUS "make deb: outside a git checkout, give the package's maintainer "
+                 "(-DFMNOISE_MAINTAINER=\"Name <address>\") and time (SOURCE_DATE_EPOCH)")
+endif()
+if(package_time)
+  # The changelog's date, and CPack's time from a config file that it reads when it packages.
+  set(ENV{SOURCE_DATE_EPOCH} ${package_time})
+  string(TIMESTAMP FMNOISE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  unset(ENV{SOURCE_DATE_EPOCH})
+  file(WRITE ${PROJECT_BINARY_DIR}/package/time.cmake
+       "set(ENV{SOURCE_DATE_EPOCH} ${package_time})\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package/time.cmake)
+else()
+  string(TIMESTAMP FMNOISE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+endif()
 
 include(GNUInstallDirs)
 set(doc ${CMAKE_INSTALL_DATADIR}/doc/fmnoise)

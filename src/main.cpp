@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   host::IgnoreFileSizeSignal();
   const host::CommandLine line = host::ReadCommandLine({argv + 1, argv + argc});
   if (!line.exit_status) {
+    for (const std::string& note : line.notes) {
+      host::Say(note);
+    }
     try {
       return line.front_end->run(line.plan);
     } catch (const host::CannotRun& refusal) {

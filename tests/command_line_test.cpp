@@ -208,6 +208,30 @@ TEST(CommandLine, ALineThatCannotRunIsOneLineThatSaysWhy) {
   }
 }
 
+// A trace that the speed makes huge is said to be, with its size per virtual second, by the
+// largest rate a trace can have (one line a port access, which a retrace wait reaches: at 1000,
+// 14 million lines a wait); a trace at speeds where it stays small, or no trace, says nothing.
+TEST(CommandLine, AHugeTraceIsSaidToBeBeforeTheRun) {
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{"--trace", "t", "--speed", "1000"},
+       {"--trace at --speed 1000 grows by up to 22 GB per virtual second: every port read of the "
+        "flash's retrace waits is a line"}},
+      {{"--trace", "t", "--speed", "100"},
+       {"--trace at --speed 100 grows by up to 2.2 GB per virtual second: every port read of the "
+        "flash's retrace waits is a line"}},
+      {{"--trace", "t", "--speed", "10"}, {}},
+      {{"--trace", "t"}, {}},
+      {{"--vgm", "v.vgm", "--speed", "1000"}, {}},
+  };
+  for (const auto& [args, notes] : cases) {
+    std::vector<std::string> line_args = {"--headless"};
+    line_args.insert(line_args.end(), args.begin(), args.end());
+    const host::CommandLine line = ReadCommandLine(line_args);
+    ASSERT_FALSE(line.exit_status) << line.message;
+    EXPECT_EQ(line.notes, notes) << args[0] << " " << args.back();
+  }
+}
+
 TEST(CommandLine, TwoFrontEndsAreRefusedWithEveryFrontEndNamed) {
   std::vector<std::string_view> names;
   for (const host::FrontEnd& front_end : host::FrontEnds()) {

@@ -125,6 +125,19 @@ TEST_F(HeadlessRun, RunsAreDeterministicAndStopAfterTenVirtualSecondsByDefault) 
             2);
 }
 
+// The size of a huge trace is said once, and then the run goes on and is traced (its first pass
+// only: the flash's first retrace wait is already 14 MB of it at this speed).
+TEST_F(HeadlessRun, AHugeTraceIsSaidOnceAndStillWritten) {
+  const auto trace = folder_ / "run.trace";
+  const auto run = RunFmnoise(
+      {"--headless", "--quiet", "--speed", "50", "--passes", "1", "--trace", trace}, folder_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "fmnoise: --trace at --speed 50 grows by up to 1.1 GB per virtual second: every port "
+            "read of the flash's retrace waits is a line\n");
+  EXPECT_TRUE(ReadFile(trace).ends_with(" end 0\n"));
+}
+
 TEST_F(HeadlessRun, BadCommandLinesGetOneLineAndStatusTwoBeforeAnythingRuns) {
   const auto trace = (folder_ / "t.trace").string();
   const std::vector<Lines> cases = {

@@ -3,10 +3,14 @@
 // tables of this build.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "host/command_line/command_line.h"
 #include "host/command_line/front_ends.h"
 #include "host/command_line/reference_docs.h"
 #include "host/plan/run_options.h"
+#include "host/recorders/outputs.h"
+#include "png_reader.h"
 #include "run_binary.h"
 
 namespace {
@@ -50,6 +54,54 @@ TEST(Install, TheTreeHoldsTheBinaryTheMadeManualAndCompletionTheDesktopEntryAndI
   }
   EXPECT_EQ(CommandOutput(man + " 2>&1 >/dev/null"), "");
   std::filesystem::remove_all(prefix);
+}
+
+// The icon is the scene in small at every size, not a black square with a speck in it: only the
+// scene's own colours (a sharp screenshot's), the ground across the whole bottom row and a fifth
+// of the square or more, the object's stripes a tenth or more.
+TEST(Install, TheIconIsTheObjectAboveTheGroundInTheScenesColoursAtEverySize) {
+  const auto folder = testing_support::TestFolder("icon");
+  const auto shot = folder / "scene.png";
+  const auto run = testing_support::RunFmnoise(
+      {"--headless", "--seconds", "3", "--scale", "5", "--screenshot", shot.string() + "@2.96s"},
+      folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto scene = testing_support::ReadPng(shot);
+  ASSERT_TRUE(scene);
+  using testing_support::Colour;
+  const Colour background = testing_support::PixelAt(*scene, 0, 0);
+  const Colour ground = testing_support::PixelAt(*scene, 0, scene->height - 1);
+  std::map<std::tuple<int, int, int>, bool> scene_colours;
+  for (int y = 0; y < scene->height; ++y) {
+    for (int x = 0; x < scene->width; ++x) {
+      const Colour c = testing_support::PixelAt(*scene, x, y);
+      scene_colours[{c.r, c.g, c.b}] = true;
+    }
+  }
+  for (const int size : {16, 32, 48, 64, 128, 256}) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    const auto icon =
+        testing_support::ReadPng(FMNOISE_BUILD_DIR "/share/icons/" + name + "/fmnoise.png");
+    ASSERT_TRUE(icon) << name;
+    ASSERT_EQ(icon->width, size);
+    ASSERT_EQ(icon->height, size);
+    int ground_pixels = 0;
+    int object_pixels = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const Colour c = testing_support::PixelAt(*icon, x, y);
+        ASSERT_TRUE(scene_colours.contains({c.r, c.g, c.b})) << name << " " << c;
+        if (y == size - 1) {
+          ASSERT_EQ(c, ground) << name << " at column " << x;
+        }
+        ground_pixels += c == ground;
+        object_pixels += c != ground && c != background;
+      }
+    }
+    EXPECT_GE(ground_pixels * 5, size * size) << name;
+    EXPECT_GE(object_pixels * 10, size * size) << name;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -308,8 +309,8 @@ INSTANTIATE_TEST_SUITE_P(Tmux, TerminalEveryChordTest, ::testing::Bool(), [](con
 namespace {
 
 // The colours the terminal says it has: the ground, (0,57,0) between the flashes and (0,113,0)
-// in the first, in 24-bit colour, as xterm's nearest (cube entry 22, 0/95/0), or as the
-// nearest of the 16 (the flash's green, 42; the dark ground is nearest to black).
+// in the first, in 24-bit colour, as xterm's nearest (cube entry 22, 0/95/0), or as the 16's
+// green, 42, lit or dark (terminal_colours_test.cpp draws the dark one at each setting).
 struct ColourSetting {
   const char* name;
   const char* environment;
@@ -644,6 +645,10 @@ struct FlashSetting {
   const char* name;
   const char* environment;  // the terminal's colours
   bool reduced_motion;
+  // Whether the terminal's colours show the flash as a general flash at all: the 16 draw the
+  // dark ground in their green, which the flash's grey is darker than, so that the picture's
+  // level moves by less than a general flash's.
+  bool flash_is_general = true;
 };
 
 void PrintTo(const FlashSetting& setting, std::ostream* out) {
@@ -685,13 +690,18 @@ TEST_P(TerminalFlashTest,
   EXPECT_GE(std::count(keys.begin(), keys.end(), 'k'), 15) << keys;
   ASSERT_GT(levels.size(), 60u);
   const auto swings = testing_support::SwingTimes(levels);
-  for (const auto& l : levels)
-    std::printf("L %.3f %.4f\n", l.at_s - levels[0].at_s, l.level);
   if (GetParam().reduced_motion) {
     EXPECT_EQ(swings.size(), 0u);
   } else {
     EXPECT_LE(testing_support::MostSwingsInASecond(swings), 6u);
-    EXPECT_GE(swings.size(), 6u) << "no flash shown in full";
+    if (GetParam().flash_is_general) {
+      EXPECT_GE(swings.size(), 6u) << "no flash shown in full";
+    } else {
+      const auto [darkest, lightest] = std::minmax_element(
+          levels.begin(), levels.end(),
+          [](const LevelSample& a, const LevelSample& b) { return a.level < b.level; });
+      EXPECT_GE(lightest->level - darkest->level, 0.05) << "no flash shown";
+    }
   }
 }
 
@@ -699,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(
     Colours, TerminalFlashTest,
     ::testing::Values(FlashSetting{"TrueColour", "COLORTERM=truecolor", false},
                       FlashSetting{"Xterm256", "TERM=xterm-256color", false},
-                      FlashSetting{"Sixteen", "TERM=linux", false},
+                      FlashSetting{"Sixteen", "TERM=linux", false, false},
                       FlashSetting{"TrueColourReducedMotion", "COLORTERM=truecolor", true},
                       FlashSetting{"SixteenReducedMotion", "TERM=linux", true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -66,6 +66,24 @@ TEST(Video, IsH264AndAacAt70086FramesASecondAsLongAsTheRunAndItsHelpPage) {
   std::filesystem::remove_all(folder);
 }
 
+// Without ffmpeg the run does not begin: one line names the package that brings it, and none of
+// the run's files is made.
+TEST(Video, WithoutTheEncoderTheLineNamesItsPackageAndNothingIsWritten) {
+  const auto folder = testing_support::TestFolder("no-encoder");
+  std::filesystem::create_directory(folder / "empty");
+  const pid_t pid = testing_support::StartFmnoise(
+      {"--headless", "--seconds", "1", "--audio", (folder / "run.wav").string(), "--video",
+       (folder / "run.mp4").string()},
+      folder, {"env", "PATH=" + (folder / "empty").string()});
+  EXPECT_EQ(testing_support::WaitForFmnoise(pid), 2);
+  EXPECT_EQ(ReadFile(folder / "stderr.txt"),
+            "fmnoise: --video needs the ffmpeg program, which is not installed (Debian's package "
+            "ffmpeg)\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "run.wav"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "run.mp4"));
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Frames, TwoRunsWithTheSameKeysWriteByteIdenticalFrames) {
   const auto folder = testing_support::TestFolder("frames");
   std::vector<std::vector<std::string>> runs;

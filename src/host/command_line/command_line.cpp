@@ -15,6 +15,7 @@
 #include "host/platform/file_system.h"
 #include "host/platform/messages.h"
 #include "host/platform/standard_output.h"
+#include "host/recorders/trace_writer.h"
 #include "host/run/exit_status.h"
 #include "host/run/version.h"
 #include "machine/opl_core.h"
@@ -100,6 +101,25 @@ RunPlan PlanOf(const Options& options) {
     }
   }
   return plan;
+}
+
+// A trace that would grow faster than this is said to, before the run begins.
+constexpr std::uint64_t kHugeTraceBytesPerSecond = 1'000'000'000;
+
+// "--trace at --speed 1000 grows by up to 22 GB per virtual second: ...", or nothing.
+std::optional<std::string> TraceSizeNote(const RunPlan& plan) {
+  const bool traced = std::any_of(plan.outputs.begin(), plan.outputs.end(), [](const auto& output) {
+    return output.type->kind == OutputKind::Trace;
+  });
+  const std::uint64_t bytes = LargestTraceBytesPerSecond(machine::CostTable::AtSpeed(plan.speed));
+  if (!traced || bytes < kHugeTraceBytesPerSecond) {
+    return std::nullopt;
+  }
+  const double gb = static_cast<double>(bytes) / 1e9;
+  return fmt::format(
+      "--trace at --speed {} grows by up to {:.{}f} GB per virtual second: every port read of "
+      "the flash's retrace waits is a line",
+      plan.speed, gb, gb < 10 ? 1 : 0);
 }
 
 // The text in lines of at most kHelpWidth characters, broken at spaces.
@@ -274,6 +294,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   try {
     line.plan = PlanOf(options);
     line.front_end = &ChooseFrontEnd(options, line.plan);
+    if (auto note = TraceSizeNote(line.plan)) {
+      line.notes.push_back(std::move(*note));
+    }
     for (const OutputRequest& output : line.plan.outputs) {
       if (output.type->target == OutputType::Target::Folder) {
         MakeFolder(output);  // last: nothing fails after it

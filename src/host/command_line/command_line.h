@@ -26,9 +26,11 @@ struct CommandLine {
   // standard error).
   std::optional<int> exit_status;
   std::string message;
-  // Otherwise the run to carry out, and by which front end.
+  // Otherwise the run to carry out, and by which front end, and the lines to say on standard
+  // error before it begins.
   const FrontEnd* front_end = nullptr;
   RunPlan plan;
+  std::vector<std::string> notes;
 };
 
 // Reads the arguments after the program's name. Apart from reading a key script file, the only

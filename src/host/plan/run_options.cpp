@@ -496,9 +496,10 @@ RunPlan PlanBuilder::Finish() {
   RefuseSharedFiles(plan_.outputs, key_file_, files_);
   for (const OutputRequest& output : plan_.outputs) {
     if (!output.type->needs_program.empty() && !files_.ProgramOnPath(output.type->needs_program)) {
-      throw PlanRefusal(fmt::format("{} needs the {} program, which is not installed",
-                                    output.type->option, output.type->needs_program),
-                        kExitFailure);
+      throw PlanRefusal(fmt::format(
+          "{} needs the {} program, which is not installed (Debian's "
+          "package {})",
+          output.type->option, output.type->needs_program, output.type->program_package));
     }
   }
   return plan_;

@@ -203,6 +203,7 @@ const std::vector<OutputType> kOutputTypes = {
      .extension_chooses_format = false,
      .streams = false,
      .needs_program = kVideoEncoder,
+     .program_package = kVideoEncoderPackage,
      .make = MakeVideo},
 #endif
 };

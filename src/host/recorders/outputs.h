@@ -45,8 +45,9 @@ struct OutputType {
   // extension chooses the format, a name must end in one of them.
   std::vector<std::string_view> extensions;
   bool extension_chooses_format;
-  bool streams;                    // it can be written to standard output, named "-"
-  std::string_view needs_program;  // a program it runs, which must be installed, or ""
+  bool streams;                           // it can be written to standard output, named "-"
+  std::string_view needs_program;         // a program it runs, which must be installed, or ""
+  std::string_view program_package = "";  // the Debian package that installs that program
   std::unique_ptr<Recorder> (*make)(const OutputRequest& request, const RecorderContext& context);
 
   std::string_view placeholder() const;  // "FILE", "FILE[@WHEN]", "DIR"

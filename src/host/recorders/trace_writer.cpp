@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <iterator>
 
+#include "machine/vga_ports.h"
+
 namespace host {
 namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 16;
+constexpr std::string_view kPortReadLine = "in {:04X} {:02X}";
 
 }  // namespace
 
@@ -26,6 +29,15 @@ std::string EscapeTraceText(std::string_view text) {
     }
   }
   return escaped;
+}
+
+std::uint64_t LargestTraceBytesPerSecond(const machine::CostTable& costs) {
+  // A read of the status port at a time of ten digits: from 1 s to 10 s into the run.
+  constexpr std::uint64_t kTypicalTimeNs = 1'000'000'000;
+  const std::size_t line_bytes =
+      fmt::formatted_size("{} ", kTypicalTimeNs) +
+      fmt::formatted_size(fmt::runtime(kPortReadLine), machine::vga::kInputStatusPort, 0) + 1;
+  return machine::kNsPerSecond / costs.port_access_ns * line_bytes;
 }
 
 TraceWriter::TraceWriter(const std::filesystem::path& path, std::unique_ptr<ByteSink> sink)
@@ -63,7 +75,7 @@ void TraceWriter::PortWritten(std::uint64_t time_ns, std::uint16_t port, std::ui
 }
 
 void TraceWriter::PortRead(std::uint64_t time_ns, std::uint16_t port, std::uint8_t value) {
-  Line(time_ns, "in {:04X} {:02X}", port, value);
+  Line(time_ns, kPortReadLine, port, value);
 }
 
 void TraceWriter::FrameBufferWritten(std::uint64_t time_ns, std::uint16_t offset,

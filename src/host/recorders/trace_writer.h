@@ -9,6 +9,7 @@
 #include "host/platform/byte_sink.h"
 #include "host/recorders/recorder.h"
 #include "machine/operation_observer.h"
+#include "machine/virtual_clock.h"
 
 namespace host {
 
@@ -44,6 +45,11 @@ class TraceWriter final : public Recorder, public machine::OperationObserver {
   std::unique_ptr<ByteSink> file_;
   std::string buffer_;
 };
+
+// The most a trace grows by in a virtual second at these costs: while the flash waits for the
+// display's retrace, the program reads the status port back to back, and every read is a line.
+// At speed 1 that is 22 MB, at speed 1000 (a read every nanosecond) 22 GB.
+std::uint64_t LargestTraceBytesPerSecond(const machine::CostTable& costs);
 
 // A text as a trace line carries it: "\\" for a backslash, "\xHH" for a byte outside 0x20..0x7E.
 std::string EscapeTraceText(std::string_view text);

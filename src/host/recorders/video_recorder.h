@@ -26,6 +26,7 @@
 namespace host {
 
 inline constexpr std::string_view kVideoEncoder = "ffmpeg";
+inline constexpr std::string_view kVideoEncoderPackage = "ffmpeg";  // Debian's, of that name
 
 class VideoRecorder final : public Recorder, public machine::FrameObserver, public HostAudioSink {
  public:

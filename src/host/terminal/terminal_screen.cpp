@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 namespace host {
@@ -30,114 +29,7 @@ machine::Rgb EightBit(const machine::Rgb& dac) {
   return {EightBitLevel(dac.red), EightBitLevel(dac.green), EightBitLevel(dac.blue)};
 }
 
-int SquaredDistance(const machine::Rgb& a, const machine::Rgb& b) {
-  const auto d = [](int x, int y) { return (x - y) * (x - y); };
-  return d(a.red, b.red) + d(a.green, b.green) + d(a.blue, b.blue);
-}
-
-// xterm's 256 colours past the first 16 (which each terminal sets as it likes): a cube of six
-// levels a component from 16, then 24 greys from 232.
-constexpr int kCubeStart = 16;
-constexpr std::uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
-constexpr int kGreyStart = 232;
-constexpr int kGreys = 24;  // 8, 18, ... 238
-
-int Xterm256Index(const machine::Rgb& rgb) {
-  const auto level = [](std::uint8_t value) {
-    int nearest = 0;
-    for (int i = 1; i < 6; ++i) {
-      if (std::abs(kCubeLevels[i] - value) < std::abs(kCubeLevels[nearest] - value)) {
-        nearest = i;
-      }
-    }
-    return nearest;
-  };
-  const int r = level(rgb.red);
-  const int g = level(rgb.green);
-  const int b = level(rgb.blue);
-  int best = kCubeStart + 36 * r + 6 * g + b;
-  int best_distance = SquaredDistance(rgb, {kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]});
-  for (int i = 0; i < kGreys; ++i) {
-    const auto grey = static_cast<std::uint8_t>(8 + 10 * i);
-    if (const int distance = SquaredDistance(rgb, {grey, grey, grey}); distance < best_distance) {
-      best = kGreyStart + i;
-      best_distance = distance;
-    }
-  }
-  return best;
-}
-
-// The 16 colours in ANSI's order (black, red, green, yellow, blue, magenta, cyan, white, then
-// the bright ones), at the levels of the PC's own text palette, which the Linux console shows.
-constexpr machine::Rgb kSixteen[16] = {
-    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
-    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
-    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
-};
-
-int SixteenIndex(const machine::Rgb& rgb) {
-  int best = 0;
-  for (int i = 1; i < 16; ++i) {
-    if (SquaredDistance(rgb, kSixteen[i]) < SquaredDistance(rgb, kSixteen[best])) {
-      best = i;
-    }
-  }
-  return best;
-}
-
-// The parameters that set a colour; `base` 30 for the foreground, 40 for the background.
-std::string ColourCode(TerminalColours colours, const machine::Rgb& rgb, int base) {
-  switch (colours) {
-    case TerminalColours::kTrueColour:
-      return fmt::format("{};2;{};{};{}", base + 8, rgb.red, rgb.green, rgb.blue);
-    case TerminalColours::kXterm256:
-      return fmt::format("{};5;{}", base + 8, Xterm256Index(rgb));
-    case TerminalColours::kSixteen: {
-      const int index = SixteenIndex(rgb);
-      return fmt::format("{}", (index < 8 ? base : base + 60) + index % 8);  // 90-97, 100-107
-    }
-  }
-  return {};
-}
-
 }  // namespace
-
-TerminalColours TerminalColoursOf(std::string_view colorterm, std::string_view term) {
-  if (colorterm == "truecolor" || colorterm == "24bit") {
-    return TerminalColours::kTrueColour;
-  }
-  if (term == "linux" || term == "ansi" || term.starts_with("vt") || term.starts_with("cons")) {
-    return TerminalColours::kSixteen;
-  }
-  return TerminalColours::kXterm256;
-}
-
-machine::Rgb ShownColour(TerminalColours colours, const machine::Rgb& rgb) {
-  switch (colours) {
-    case TerminalColours::kTrueColour:
-      return rgb;
-    case TerminalColours::kXterm256: {
-      const int index = Xterm256Index(rgb);
-      if (index >= kGreyStart) {
-        const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - kGreyStart));
-        return {grey, grey, grey};
-      }
-      const int cube = index - kCubeStart;
-      return {kCubeLevels[cube / 36], kCubeLevels[cube / 6 % 6], kCubeLevels[cube % 6]};
-    }
-    case TerminalColours::kSixteen:
-      return kSixteen[SixteenIndex(rgb)];
-  }
-  return rgb;
-}
-
-std::string ForegroundCode(TerminalColours colours, const machine::Rgb& rgb) {
-  return ColourCode(colours, rgb, 30);
-}
-
-std::string BackgroundCode(TerminalColours colours, const machine::Rgb& rgb) {
-  return ColourCode(colours, rgb, 40);
-}
 
 void TerminalScreen::Resize(int columns, int rows) {
   columns_ = std::max(columns, 1);
