@@ -74,6 +74,14 @@ class Composer {
     Write(static_cast<std::uint8_t>(0xB0 + voice),
           static_cast<std::uint8_t>((key_on ? 0x20 : 0) | Below(32)));
   }
+  // The voice brought to rest: released fast, its pitch 0, its phases left where they were.
+  void Rest(int voice) {
+    const auto modulator = static_cast<std::uint8_t>(voice % 3 + 8 * (voice / 3));
+    Write(static_cast<std::uint8_t>(0x80 + modulator), static_cast<std::uint8_t>(Byte() | 0x0F));
+    Write(static_cast<std::uint8_t>(0x83 + modulator), static_cast<std::uint8_t>(Byte() | 0x0F));
+    Write(static_cast<std::uint8_t>(0xB0 + voice), 0);
+    Write(static_cast<std::uint8_t>(0xA0 + voice), 0);
+  }
   std::uint8_t AnyOperatorOffset() { return static_cast<std::uint8_t>(Below(6) + 8 * Below(3)); }
 
   std::mt19937_64 random_;
@@ -84,9 +92,9 @@ class Composer {
 }  // namespace stream_detail
 
 // Random writes of every kind for `samples`: any register with any value, instruments that
-// sound, notes and key-on storms, rhythm mode with its drums, waveforms, feedback, the depths,
-// CSM and the timers; at gaps from none (a burst) to many thousands of samples, and once a
-// burst longer than the chip's queue of writes.
+// sound, notes and key-on storms, voices brought to rest, rhythm mode with its drums, waveforms,
+// feedback, the depths, CSM and the timers; at gaps from none (a burst) to many thousands of
+// samples, and once a burst longer than the chip's queue of writes.
 inline RegisterStream RandomRegisterStream(std::uint64_t seed, std::uint64_t samples) {
   stream_detail::Composer c(seed);
   c.stream.samples = samples;
@@ -111,7 +119,7 @@ inline RegisterStream RandomRegisterStream(std::uint64_t seed, std::uint64_t sam
         c.Write(static_cast<std::uint8_t>(0x20 + c.Below(0xE0)), c.Byte());
       }
     }
-    switch (c.Below(16)) {
+    switch (c.Below(17)) {
       case 0:
       case 1:
       case 2:
@@ -150,6 +158,9 @@ inline RegisterStream RandomRegisterStream(std::uint64_t seed, std::uint64_t sam
         break;
       case 14:
         c.Write(static_cast<std::uint8_t>(0x40 + c.AnyOperatorOffset()), c.Byte());
+        break;
+      case 15:
+        c.Rest(static_cast<int>(c.Below(9)));
         break;
       default:
         c.Write(static_cast<std::uint8_t>((c.Below(2) != 0 ? 0x60 : 0x80) + c.AnyOperatorOffset()),

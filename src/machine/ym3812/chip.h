@@ -32,6 +32,14 @@ inline constexpr std::int16_t kEnvelopeSilent = 0x1FF;
 inline constexpr std::uint8_t kVoiceKey = 0x01;
 inline constexpr std::uint8_t kDrumKey = 0x02;
 
+// An operator's envelope: its stage, where it stands, and the rate of its stage.
+struct Envelope {
+  Stage stage = Stage::Off;
+  std::int16_t level = kEnvelopeSilent;
+  std::uint8_t rate_index = 0;  // 0..60: four times the stage's register rate, plus the boost
+  EnvelopeRate rate{};
+};
+
 struct Operator {
   // 20+op
   bool tremolo = false;
@@ -45,17 +53,13 @@ struct Operator {
   // 60+op, 80+op
   std::uint8_t attack_rate = 0;
   std::uint8_t decay_rate = 0;
-  std::int16_t sustain_envelope = 0;  // where the decay ends, as an envelope attenuation
+  std::int16_t sustain_level = 0;  // where the decay ends, as an envelope level
   std::uint8_t release_rate = 0;
   // E0+op
   std::uint8_t waveform = 0;
 
-  // The envelope: its stage, the keys holding it, where it stands, and the rate of its stage.
-  Stage stage = Stage::Off;
-  std::uint8_t keys = 0;
-  std::int16_t envelope = kEnvelopeSilent;
-  std::uint8_t rate_index = 0;  // 0..60: four times the stage's register rate, plus the boost
-  EnvelopeRate rate{};
+  Envelope envelope;
+  std::uint8_t keys = 0;  // what holds the envelope: kVoiceKey, kDrumKey
   // The attenuation that the registers add to the envelope's: total level and key scaling.
   std::int16_t fixed_attenuation = 0;
   std::uint8_t rate_boost = 0;  // what the voice's pitch adds to every rate (KSR)
@@ -91,32 +95,38 @@ class Chip final : public OplCore {
 
   // The chip's samples, each as it leaves the chip (before the output's two-sample delay).
   void Make(std::int16_t* samples, std::size_t count);
-  void MakeBlock(std::int32_t* mix, int length);
   template <bool kCarrierLate>
   void MakeVoice(int voice, std::int32_t* mix, int length);
   void MakeRhythm(std::int32_t* mix, int length);
-  // The envelope's attenuation for this sample, and its step to the next.
-  int EnvelopeSample(Operator& op, std::uint16_t counter);
-  std::int16_t Level(const Operator& op, int phase, int attenuation) const;
+  // The chip-wide counters after `length` samples.
+  void Advance(int length);
+
+  // Quiet voices: both operators' envelopes off, their phases standing still and their
+  // outputs repeating themselves. Such a voice gives the same level at every sample until a
+  // write reaches it, and nothing of it changes: it is not run at all.
+  enum class Quietness { kQuiet, kSettling, kRunning };
+  void FindQuietVoices();
+  Quietness QuietnessOf(int voice) const;
 
   void Land(std::uint8_t reg, std::uint8_t value);
-  void WriteFlags(Operator& op, std::uint8_t value);
-  void WriteLevel(Operator& op, std::uint8_t value);
-  void WriteAttackDecay(Operator& op, std::uint8_t value);
-  void WriteSustainRelease(Operator& op, std::uint8_t value);
+  void WriteFlags(int op, std::uint8_t value);
+  void WriteLevel(int op, std::uint8_t value);
+  void WriteAttackDecay(int op, std::uint8_t value);
+  void WriteSustainRelease(int op, std::uint8_t value);
   void WritePitch(int voice, std::uint16_t fnum, std::uint8_t block);
   void WriteRhythm(std::uint8_t value);
-  void KeyOn(Operator& op, std::uint8_t key);
-  void KeyOff(Operator& op, std::uint8_t key);
 
-  void RefreshRate(Operator& op);
   void RefreshPitchTerms(Operator& op, const Voice& voice);
   void RefreshPhaseStep(Operator& op, const Voice& voice);
   void RefreshVibratoSteps();
   int TremoloNow() const;
 
-  Operator& ModulatorOf(int voice) { return operators_[voice % 3 + 6 * (voice / 3)]; }
-  Operator& CarrierOf(int voice) { return operators_[voice % 3 + 6 * (voice / 3) + 3]; }
+  static constexpr int ModulatorIndex(int voice) { return voice % 3 + 6 * (voice / 3); }
+  static constexpr int VoiceOf(int op) { return op % 3 + 3 * (op / 6); }
+  Operator& ModulatorOf(int voice) { return operators_[ModulatorIndex(voice)]; }
+  Operator& CarrierOf(int voice) { return operators_[ModulatorIndex(voice) + 3]; }
+  const Operator& ModulatorOf(int voice) const { return operators_[ModulatorIndex(voice)]; }
+  const Operator& CarrierOf(int voice) const { return operators_[ModulatorIndex(voice) + 3]; }
   bool RhythmMode() const { return (rhythm_ & 0x20) != 0; }
 
   const WaveTables& waves_;
@@ -132,6 +142,11 @@ class Chip final : public OplCore {
   int vibrato_position_ = 0;   // 0..7
   int vibrato_shift_ = 1;      // 1 shallow (BD's DVB 0), 0 deep
   std::uint32_t noise_;
+
+  std::uint16_t quiet_ = 0;           // a bit for each quiet voice
+  std::uint16_t to_look_at_ = 0x1FF;  // voices that may have become quiet, or stopped being
+  std::array<std::int32_t, kVoices> quiet_levels_{};  // what each quiet voice gives a sample
+  std::int32_t quiet_level_ = 0;                      // and all of them
 
   WriteQueue queue_;
   // The output leaves two samples after the chip makes it: one sample is held between calls.
