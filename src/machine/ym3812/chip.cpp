@@ -87,44 +87,103 @@ void SetStage(Envelope& envelope, const Operator& op, Stage stage) {
   envelope.rate = kEnvelopeRateTable[rate];
 }
 
-// One sample of an envelope: the level it has for this sample, and its step to the next.
-inline int EnvelopeSample(Envelope& envelope, const Operator& op, std::uint16_t counter) {
-  const int level = envelope.level;
-  const int step = envelope.rate.StepAt(counter);
-  switch (envelope.stage) {
-    case Stage::Off:
-      break;
-    case Stage::Attack:
-      if (level == 0) {
-        SetStage(envelope, op, Stage::Decay);
-      } else {
-        // The attack falls by a share of what is left: faster the louder it is already.
-        envelope.level = static_cast<std::int16_t>(std::max(level + ((~level * step) >> 3), 0));
+// An envelope through a block of samples: for each sample the attenuation it gives (with what
+// the registers and the tremolo add, in the ROMs' units), then its step to the next sample.
+class EnvelopeBlock {
+ public:
+  EnvelopeBlock(Envelope& envelope, const Operator& op, std::uint16_t counter, int added,
+                int* attenuation)
+      : envelope_(envelope),
+        op_(op),
+        counter_(counter),
+        added_(added),
+        attenuation_(attenuation),
+        level_(envelope.level) {}
+  EnvelopeBlock(const EnvelopeBlock&) = delete;
+  EnvelopeBlock& operator=(const EnvelopeBlock&) = delete;
+  ~EnvelopeBlock() { envelope_.level = static_cast<std::int16_t>(level_); }
+
+  void Run(int length) {
+    int i = 0;
+    while (i < length) {
+      switch (envelope_.stage) {
+        case Stage::Off:
+          Hold(i, length);
+          return;
+        case Stage::Attack:
+          i = Attack(i, length);
+          break;
+        case Stage::Decay:
+          i = Fall(i, length, op_.sustain_level, Stage::Sustain);
+          break;
+        case Stage::Sustain:
+          if (op_.sustain_held) {
+            Hold(i, length);
+            return;
+          }
+          // Without EGT the tone falls on at the release rate.
+          i = Fall(i, length, kEnvelopeSilent, Stage::Off);
+          break;
+        case Stage::Release:
+          i = Fall(i, length, kEnvelopeSilent, Stage::Off);
+          break;
       }
-      break;
-    case Stage::Decay:
-      if (level >= op.sustain_level) {
-        SetStage(envelope, op, Stage::Sustain);
-      } else {
-        envelope.level = static_cast<std::int16_t>(level + step);
-      }
-      break;
-    case Stage::Sustain:
-      if (op.sustain_held) {
-        break;
-      }
-      [[fallthrough]];  // without EGT the tone falls on at the release rate
-    case Stage::Release:
-      if (level >= kEnvelopeSilent) {
-        SetStage(envelope, op, Stage::Off);
-        envelope.level = kEnvelopeSilent;
-      } else {
-        envelope.level = static_cast<std::int16_t>(level + step);
-      }
-      break;
+    }
   }
-  return level;
-}
+
+ private:
+  int At() const { return (level_ + added_) << 3; }
+  int StepAt(int i) const {
+    return envelope_.rate.StepAt(static_cast<std::uint16_t>(counter_ + i));
+  }
+  void Hold(int from, int to) { std::fill(attenuation_ + from, attenuation_ + to, At()); }
+
+  // Samples from `i`, until the end or the attack's end; gives where it stopped.
+  int Attack(int i, int length) {
+    for (; i < length; ++i) {
+      attenuation_[i] = At();
+      if (level_ == 0) {
+        SetStage(envelope_, op_, Stage::Decay);
+        return i + 1;
+      }
+      // The attack falls by a share of what is left: faster the louder it is already.
+      level_ = std::max(level_ + ((~level_ * StepAt(i)) >> 3), 0);
+    }
+    return i;
+  }
+
+  // Samples from `i` of a stage that rises to `end`, where `next` begins.
+  int Fall(int i, int length, int end, Stage next) {
+    const std::uint16_t tick_mask = envelope_.rate.tick_mask;
+    while (i < length) {
+      attenuation_[i] = At();
+      if (level_ >= end) {
+        SetStage(envelope_, op_, next);
+        if (next == Stage::Off) {
+          level_ = kEnvelopeSilent;
+        }
+        return i + 1;
+      }
+      // The level moves only where the rate ticks: until then the samples repeat this one.
+      const int tick = i + ((-(counter_ + i)) & tick_mask);
+      if (tick >= length) {
+        Hold(i + 1, length);
+        return length;
+      }
+      Hold(i + 1, tick + 1);
+      level_ += StepAt(tick);
+      i = tick + 1;
+    }
+    return i;
+  }
+
+  Envelope& envelope_;
+  const Operator& op_;
+  const std::uint16_t counter_;
+  const int added_;
+  int* const attenuation_;
+  int level_;
+};
 
 void KeyOn(Operator& op, std::uint8_t key) {
   if (op.keys == 0) {
@@ -146,44 +205,6 @@ void KeyOff(Operator& op, std::uint8_t key) {
     }
   }
 }
-
-// An operator as a block of samples runs it: what changes held apart from what does not.
-class Running {
- public:
-  Running(Operator& op, const WaveTables& waves, int tremolo)
-      : op_(op),
-        envelope_(op.envelope),
-        phase_(op.phase),
-        step_(op.phase_step),
-        wave_(waves.wave[op.waveform].data()),
-        levels_(waves),
-        attenuation_(op.fixed_attenuation + (op.tremolo ? tremolo : 0)) {}
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-  ~Running() {
-    op_.envelope = envelope_;
-    op_.phase = phase_;
-  }
-
-  // The phase's step and the envelope's for this sample; the attenuation they give it.
-  int Step(std::uint16_t counter) {
-    phase_ += step_;
-    return EnvelopeSample(envelope_, op_, counter) + attenuation_;
-  }
-  int Phase() const { return static_cast<int>(phase_ >> kPhaseFraction); }
-  std::int16_t Level(int phase, int attenuation) const {
-    return OperatorLevel(levels_, wave_[phase & kPhaseMask], attenuation);
-  }
-
- private:
-  Operator& op_;
-  Envelope envelope_;
-  std::uint32_t phase_;
-  const std::uint32_t step_;
-  const std::uint16_t* const wave_;
-  const WaveTables& levels_;
-  const int attenuation_;
-};
 
 }  // namespace
 
@@ -280,127 +301,153 @@ int Chip::TremoloNow() const {
   return height >> tremolo_shift_;
 }
 
+int Chip::AddedAttenuation(const Operator& op) const {
+  return op.fixed_attenuation + (op.tremolo ? tremolo_ : 0);
+}
+
 template <bool kCarrierLate>
 void Chip::MakeVoice(int voice_index, std::int32_t* mix, int length) {
   const Voice& voice = voices_[voice_index];
-  Operator& modulator_op = ModulatorOf(voice_index);
-  Operator& carrier_op = CarrierOf(voice_index);
-  std::int16_t modulator_out = modulator_op.out;
-  std::int16_t previous_out = modulator_op.previous_out;
-  std::int16_t carrier_out = carrier_op.out;
+  Operator& modulator = ModulatorOf(voice_index);
+  Operator& carrier = CarrierOf(voice_index);
   const bool was_off =
-      modulator_op.envelope.stage == Stage::Off && carrier_op.envelope.stage == Stage::Off;
-  {
-    Running modulator(modulator_op, waves_, tremolo_);
-    Running carrier(carrier_op, waves_, tremolo_);
-    const int feedback_shift = kFeedbackShift - voice.feedback;
-    const int feedback_mask = voice.feedback != 0 ? -1 : 0;
-    const int modulates = voice.additive ? 0 : -1;
-    const int heard = voice.additive ? -1 : 0;
-    for (int i = 0; i < length; ++i) {
-      const auto counter = static_cast<std::uint16_t>(counter_ + i);
-      const int feedback = ((previous_out + modulator_out) >> feedback_shift) & feedback_mask;
-      previous_out = modulator_out;
-      const int modulator_attenuation = modulator.Step(counter);
-      modulator_out = modulator.Level(modulator.Phase() + feedback, modulator_attenuation);
-      const int carrier_attenuation = carrier.Step(counter);
-      const std::int16_t new_carrier_out =
-          carrier.Level(carrier.Phase() + (modulator_out & modulates), carrier_attenuation);
-      mix[i] += (modulator_out & heard) + (kCarrierLate ? carrier_out : new_carrier_out);
-      carrier_out = new_carrier_out;
-    }
+      modulator.envelope.stage == Stage::Off && carrier.envelope.stage == Stage::Off;
+  std::array<int, kBlockSamples> modulator_attenuation;
+  std::array<int, kBlockSamples> carrier_attenuation;
+  EnvelopeBlock(modulator.envelope, modulator, counter_, AddedAttenuation(modulator),
+                modulator_attenuation.data())
+      .Run(length);
+  EnvelopeBlock(carrier.envelope, carrier, counter_, AddedAttenuation(carrier),
+                carrier_attenuation.data())
+      .Run(length);
+
+  // The modulator, fed back its last two outputs, and the carrier, modulated by it (FM) or
+  // beside it (additive).
+  const std::int16_t* modulator_wave = waves_.wave[modulator.waveform].data();
+  const std::int16_t* carrier_wave = waves_.wave[carrier.waveform].data();
+  std::uint32_t modulator_phase = modulator.phase;
+  std::uint32_t carrier_phase = carrier.phase;
+  const std::uint32_t modulator_step = modulator.phase_step;
+  const std::uint32_t carrier_step = carrier.phase_step;
+  int modulator_out = modulator.out;
+  int previous_out = modulator.previous_out;
+  int carrier_out = carrier.out;
+  const int feedback_shift = kFeedbackShift - voice.feedback;
+  const int feedback_mask = voice.feedback != 0 ? -1 : 0;
+  const int modulates = voice.additive ? 0 : -1;
+  const int heard = voice.additive ? -1 : 0;
+  for (int i = 0; i < length; ++i) {
+    const int feedback = ((previous_out + modulator_out) >> feedback_shift) & feedback_mask;
+    previous_out = modulator_out;
+    modulator_phase += modulator_step;
+    const int modulator_at = static_cast<int>(modulator_phase >> kPhaseFraction) + feedback;
+    modulator_out =
+        OperatorLevel(waves_, modulator_wave[modulator_at & kPhaseMask], modulator_attenuation[i]);
+    carrier_phase += carrier_step;
+    const int carrier_at =
+        static_cast<int>(carrier_phase >> kPhaseFraction) + (modulator_out & modulates);
+    const int new_carrier_out =
+        OperatorLevel(waves_, carrier_wave[carrier_at & kPhaseMask], carrier_attenuation[i]);
+    mix[i] += (modulator_out & heard) + (kCarrierLate ? carrier_out : new_carrier_out);
+    carrier_out = new_carrier_out;
   }
-  modulator_op.out = modulator_out;
-  modulator_op.previous_out = previous_out;
-  carrier_op.out = carrier_out;
-  if (!was_off && modulator_op.envelope.stage == Stage::Off &&
-      carrier_op.envelope.stage == Stage::Off) {
+  modulator.phase = modulator_phase;
+  modulator.out = static_cast<std::int16_t>(modulator_out);
+  modulator.previous_out = static_cast<std::int16_t>(previous_out);
+  carrier.phase = carrier_phase;
+  carrier.out = static_cast<std::int16_t>(carrier_out);
+  if (!was_off && modulator.envelope.stage == Stage::Off && carrier.envelope.stage == Stage::Off) {
     to_look_at_ |= static_cast<std::uint16_t>(1 << voice_index);
   }
 }
 
 void Chip::MakeRhythm(std::int32_t* mix, int length) {
   const Voice& bass = voices_[6];
-  Operator& bass_modulator_op = ModulatorOf(6);
-  Operator& bass_carrier_op = CarrierOf(6);
-  Operator& hi_hat_op = ModulatorOf(7);
-  Operator& snare_op = CarrierOf(7);
-  Operator& tom_op = ModulatorOf(8);
-  Operator& cymbal_op = CarrierOf(8);
+  Operator& bass_modulator = ModulatorOf(6);
+  Operator& bass_carrier = CarrierOf(6);
+  Operator& hi_hat = ModulatorOf(7);
+  Operator& snare = CarrierOf(7);
+  Operator& tom = ModulatorOf(8);
+  Operator& cymbal = CarrierOf(8);
+  Operator* const drums[] = {&bass_modulator, &bass_carrier, &hi_hat, &snare, &tom, &cymbal};
+  std::array<std::array<int, kBlockSamples>, 6> attenuation;
+  for (int drum = 0; drum < 6; ++drum) {
+    EnvelopeBlock(drums[drum]->envelope, *drums[drum], counter_, AddedAttenuation(*drums[drum]),
+                  attenuation[drum].data())
+        .Run(length);
+  }
   // The hi-hat and the cymbal ring with a few bits of the hi-hat's and the cymbal's phases.
-  const auto ring_bit = [](int hi_hat_phase, int cymbal_phase) {
-    const int h = hi_hat_phase;
-    const int c = cymbal_phase;
+  const auto ring_bit = [](int h, int c) {
     return ((h & 0x08) | (((h >> 5) ^ h) & 0x04) | (((c >> 2) ^ c) & 0x08)) != 0 ? 1 : 0;
   };
-  std::int16_t bass_modulator_out = bass_modulator_op.out;
-  std::int16_t bass_previous_out = bass_modulator_op.previous_out;
-  std::int16_t bass_carrier_out = bass_carrier_op.out;
-  std::int16_t hi_hat_out = hi_hat_op.out;
-  std::int16_t hi_hat_previous_out = hi_hat_op.previous_out;
-  std::int16_t snare_out = snare_op.out;
-  std::int16_t tom_out = tom_op.out;
-  std::int16_t tom_previous_out = tom_op.previous_out;
-  std::int16_t cymbal_out = cymbal_op.out;
-  std::uint32_t noise = noise_;
-  {
-    Running bass_modulator(bass_modulator_op, waves_, tremolo_);
-    Running bass_carrier(bass_carrier_op, waves_, tremolo_);
-    Running hi_hat(hi_hat_op, waves_, tremolo_);
-    Running snare(snare_op, waves_, tremolo_);
-    Running tom(tom_op, waves_, tremolo_);
-    Running cymbal(cymbal_op, waves_, tremolo_);
-    const int feedback_shift = kFeedbackShift - bass.feedback;
-    const int feedback_mask = bass.feedback != 0 ? -1 : 0;
-    const int modulates = bass.additive ? 0 : -1;
-    for (int i = 0; i < length; ++i) {
-      const auto counter = static_cast<std::uint16_t>(counter_ + i);
-      const int noise_bit = static_cast<int>(noise & 1);
-
-      const int feedback =
-          ((bass_previous_out + bass_modulator_out) >> feedback_shift) & feedback_mask;
-      bass_previous_out = bass_modulator_out;
-      const int bass_modulator_attenuation = bass_modulator.Step(counter);
-      hi_hat_previous_out = hi_hat_out;
-      const int hi_hat_attenuation = hi_hat.Step(counter);
-      tom_previous_out = tom_out;
-      const int tom_attenuation = tom.Step(counter);
-
-      bass_modulator_out =
-          bass_modulator.Level(bass_modulator.Phase() + feedback, bass_modulator_attenuation);
-      // The hi-hat sees the cymbal's phase of the sample before.
-      const int hi_hat_bit = ring_bit(hi_hat.Phase(), cymbal.Phase());
-      hi_hat_out = hi_hat.Level(hi_hat_bit << 9 | 0x34 << ((hi_hat_bit ^ noise_bit) << 1),
-                                hi_hat_attenuation);
-      tom_out = tom.Level(tom.Phase(), tom_attenuation);
-
-      // Each drum is heard twice over; the second operators of the voices a sample late.
-      mix[i] += 2 * (bass_carrier_out + hi_hat_out + snare_out + tom_out + cymbal_out);
-
-      const int bass_carrier_attenuation = bass_carrier.Step(counter);
-      const int snare_attenuation = snare.Step(counter);
-      const int cymbal_attenuation = cymbal.Step(counter);
-      bass_carrier_out = bass_carrier.Level(bass_carrier.Phase() + (bass_modulator_out & modulates),
-                                            bass_carrier_attenuation);
-      snare_out =
-          snare.Level((0x100 << ((hi_hat.Phase() >> 8) & 1)) ^ (noise_bit << 8), snare_attenuation);
-      cymbal_out =
-          cymbal.Level(0x100 | ring_bit(hi_hat.Phase(), cymbal.Phase()) << 9, cymbal_attenuation);
-      noise = NoiseStep(noise);
+  const int feedback_shift = kFeedbackShift - bass.feedback;
+  const int feedback_mask = bass.feedback != 0 ? -1 : 0;
+  const int modulates = bass.additive ? 0 : -1;
+  // The six operators' phases and outputs, held here through the block.
+  struct Drum {
+    explicit Drum(Operator& op, const WaveTables& waves)
+        : phase(op.phase),
+          step(op.phase_step),
+          out(op.out),
+          previous_out(op.previous_out),
+          wave(waves.wave[op.waveform].data()) {}
+    void Keep(Operator& op) const {
+      op.phase = phase;
+      op.out = static_cast<std::int16_t>(out);
+      op.previous_out = static_cast<std::int16_t>(previous_out);
     }
+    int Phase() const { return static_cast<int>(phase >> kPhaseFraction); }
+    std::uint32_t phase;
+    const std::uint32_t step;
+    int out;
+    int previous_out;
+    const std::int16_t* wave;
+  };
+  Drum bd1(bass_modulator, waves_);
+  Drum bd2(bass_carrier, waves_);
+  Drum hh(hi_hat, waves_);
+  Drum sd(snare, waves_);
+  Drum tt(tom, waves_);
+  Drum tc(cymbal, waves_);
+  std::uint32_t noise_register = noise_;
+  const auto level = [this](const Drum& drum, int phase, int at) {
+    return static_cast<int>(OperatorLevel(waves_, drum.wave[phase & kPhaseMask], at));
+  };
+  for (int i = 0; i < length; ++i) {
+    const int noise = static_cast<int>(noise_register & 1);
+    const int feedback = ((bd1.previous_out + bd1.out) >> feedback_shift) & feedback_mask;
+    // The hi-hat and the tom-tom are their voices' modulators: they keep their last two
+    // outputs for the feedback of their voices once rhythm mode ends.
+    bd1.previous_out = bd1.out;
+    hh.previous_out = hh.out;
+    tt.previous_out = tt.out;
+    bd1.phase += bd1.step;
+    hh.phase += hh.step;
+    tt.phase += tt.step;
+    bd1.out = level(bd1, bd1.Phase() + feedback, attenuation[0][i]);
+    // The hi-hat sees the cymbal's phase of the sample before.
+    const int hi_hat_bit = ring_bit(hh.Phase(), tc.Phase());
+    hh.out = level(hh, hi_hat_bit << 9 | 0x34 << ((hi_hat_bit ^ noise) << 1), attenuation[2][i]);
+    tt.out = level(tt, tt.Phase(), attenuation[4][i]);
+
+    // Each drum is heard twice over; the second operators of the voices a sample late.
+    mix[i] += 2 * (bd2.out + hh.out + sd.out + tt.out + tc.out);
+
+    bd2.phase += bd2.step;
+    sd.phase += sd.step;
+    tc.phase += tc.step;
+    bd2.out = level(bd2, bd2.Phase() + (bd1.out & modulates), attenuation[1][i]);
+    sd.out = level(sd, (0x100 << ((hh.Phase() >> 8) & 1)) ^ (noise << 8), attenuation[3][i]);
+    tc.out = level(tc, 0x100 | ring_bit(hh.Phase(), tc.Phase()) << 9, attenuation[5][i]);
+    noise_register = NoiseStep(noise_register);
   }
-  bass_modulator_op.out = bass_modulator_out;
-  bass_modulator_op.previous_out = bass_previous_out;
-  bass_carrier_op.out = bass_carrier_out;
-  // The hi-hat and the tom-tom are their voices' modulators: their outputs are fed back once
-  // rhythm mode ends.
-  hi_hat_op.out = hi_hat_out;
-  hi_hat_op.previous_out = hi_hat_previous_out;
-  tom_op.out = tom_out;
-  tom_op.previous_out = tom_previous_out;
-  snare_op.out = snare_out;
-  cymbal_op.out = cymbal_out;
-  noise_ = noise;
+  bd1.Keep(bass_modulator);
+  bd2.Keep(bass_carrier);
+  hh.Keep(hi_hat);
+  sd.Keep(snare);
+  tt.Keep(tom);
+  tc.Keep(cymbal);
+  noise_ = noise_register;
 }
 
 Chip::Quietness Chip::QuietnessOf(int voice_index) const {
@@ -418,7 +465,7 @@ Chip::Quietness Chip::QuietnessOf(int voice_index) const {
   // The outputs repeat themselves: the next sample's equal the last two.
   const auto level = [this](const Operator& op, int phase) {
     return OperatorLevel(waves_, waves_.wave[op.waveform][phase & kPhaseMask],
-                         op.envelope.level + op.fixed_attenuation);
+                         (op.envelope.level + op.fixed_attenuation) << 3);
   };
   const int feedback = voice.feedback != 0 ? (modulator.previous_out + modulator.out) >>
                                                  (kFeedbackShift - voice.feedback)

@@ -98,6 +98,8 @@ class Chip final : public OplCore {
   template <bool kCarrierLate>
   void MakeVoice(int voice, std::int32_t* mix, int length);
   void MakeRhythm(std::int32_t* mix, int length);
+  // What an operator's registers and the tremolo add to its envelope's attenuation.
+  int AddedAttenuation(const Operator& op) const;
   // The chip-wide counters after `length` samples.
   void Advance(int length);
 

@@ -38,15 +38,18 @@ WaveTables MakeWaves() {
   for (int phase = 0; phase < kPhaseSteps; ++phase) {
     const bool second_half = (phase & 0x200) != 0;
     const bool falling_quarter = (phase & 0x100) != 0;
-    const std::uint16_t sine = log_sine[falling_quarter ? (phase & 0xFF) ^ 0xFF : phase & 0xFF];
-    tables.wave[0][phase] = second_half ? sine | kNegative : sine;
+    const auto sine =
+        static_cast<std::int16_t>(log_sine[falling_quarter ? (phase & 0xFF) ^ 0xFF : phase & 0xFF]);
+    tables.wave[0][phase] = second_half ? static_cast<std::int16_t>(sine | kNegative) : sine;
     tables.wave[1][phase] = second_half ? kSilence : sine;
     tables.wave[2][phase] = sine;
     // The pulse: each half period's rising quarter, then silence.
-    tables.wave[3][phase] = falling_quarter ? kSilence : log_sine[phase & 0xFF];
+    tables.wave[3][phase] =
+        falling_quarter ? kSilence : static_cast<std::int16_t>(log_sine[phase & 0xFF]);
   }
-  for (int i = 0; i < kRomEntries; ++i) {
-    tables.level[i] = static_cast<std::int16_t>((exponent[i ^ 0xFF] + kMantissaOne) * 2);
+  for (int total = 0; total < kAttenuations; ++total) {
+    const int mantissa = (exponent[(total & 0xFF) ^ 0xFF] + static_cast<int>(kMantissaOne)) * 2;
+    tables.magnitude[total] = static_cast<std::int16_t>(mantissa >> (total >> 8));
   }
   return tables;
 }

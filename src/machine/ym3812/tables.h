@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 
 namespace machine::ym3812 {
@@ -28,30 +29,31 @@ inline constexpr int kWaveforms = 4;
 inline constexpr int kPhaseSteps = 1 << 10;
 inline constexpr std::uint16_t kPhaseMask = kPhaseSteps - 1;
 
-// A waveform's entry: the attenuation in its low bits, and this bit when the output is negated.
-inline constexpr std::uint16_t kNegative = 0x8000;
-inline constexpr std::uint16_t kAttenuationMask = 0x1FFF;  // the exponent ROM's reach
+// A waveform's entry: the attenuation in its low 13 bits, and the sign in its top bit (the
+// entry is negative when the output is negated).
+inline constexpr int kAttenuationMask = 0x1FFF;  // the exponent ROM's reach
+inline constexpr int kAttenuations = kAttenuationMask + 1;
+inline constexpr std::int16_t kNegative = INT16_MIN;
 // The attenuation of the waveforms' silent parts (a level shifted right by 16: none).
-inline constexpr std::uint16_t kSilence = 0x1000;
+inline constexpr std::int16_t kSilence = 0x1000;
 
 struct WaveTables {
   // Waveform, then phase: sine, half sine, absolute sine, quarter ("pulse") sine.
-  std::array<std::array<std::uint16_t, kPhaseSteps>, kWaveforms> wave;
-  // The exponent ROM read backwards (attenuation's low byte up, level down), with its implied
-  // top bit and the chip's one bit of gain: the level before the shift by the high bits.
-  std::array<std::int16_t, 256> level;
+  std::array<std::array<std::int16_t, kPhaseSteps>, kWaveforms> wave;
+  // The level for each attenuation: the exponent ROM's entry for the low byte (read backwards,
+  // with its implied top bit and the chip's one bit of gain) shifted right by the high bits.
+  std::array<std::int16_t, kAttenuations> magnitude;
 };
 
 const WaveTables& Waves();
 
-// An operator's output for its waveform entry and its envelope's attenuation (9 bits, 0.1875 dB
-// a step, which is 8 of the ROMs' units): a level within +-4085; a negative level is the
-// one's complement of its magnitude, as the chip's adder takes it.
-inline std::int16_t OperatorLevel(const WaveTables& tables, std::uint16_t entry, int attenuation) {
-  int total = (entry & kAttenuationMask) + (attenuation << 3);
+// An operator's output for its waveform entry and the envelope's attenuation in the ROMs'
+// units (the envelope's 0.1875 dB steps are 8 of them): a level within +-4085; a negative
+// level is the one's complement of its magnitude, as the chip's adder takes it.
+inline std::int16_t OperatorLevel(const WaveTables& tables, std::int16_t entry, int attenuation) {
+  int total = (entry & kAttenuationMask) + attenuation;
   total = total < kAttenuationMask ? total : kAttenuationMask;
-  const int magnitude = tables.level[total & 0xFF] >> (total >> 8);
-  return static_cast<std::int16_t>((entry & kNegative) != 0 ? ~magnitude : magnitude);
+  return static_cast<std::int16_t>(tables.magnitude[total] ^ (entry >> 15));
 }
 
 // The envelope's step at one sample for one rate (0..63, four times the register's rate plus
