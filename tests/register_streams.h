@@ -54,7 +54,12 @@ class Composer {
 
   std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
   std::uint8_t Byte() { return static_cast<std::uint8_t>(random_()); }
-  void Write(std::uint8_t reg, std::uint8_t value) { stream.writes.push_back({now, reg, value}); }
+  // A write at `now`, within the stream's length.
+  void Write(std::uint8_t reg, std::uint8_t value) {
+    if (now < stream.samples) {
+      stream.writes.push_back({now, reg, value});
+    }
+  }
 
   // An operator's registers, given as "+op" offset, likely to be heard.
   void Instrument(std::uint8_t op) {
