@@ -39,9 +39,9 @@ std::unique_ptr<OplCore> Make() {
 }
 
 constexpr OplCoreType kOplCoreTypes[] = {
-    {"nuked", "our YM3812, sample for sample Nuked OPL3's: cycle-accurate, the most faithful",
+    {"nuked", "the YM3812 emulated here, sample for sample as Nuked OPL3: the most faithful",
      Make<ym3812::Chip>},
-    {"mame", "MAME's YM3812: about 13 times faster", Make<MonoCore<CTemuopl>>},
+    {"mame", "MAME's YM3812: another emulation, with a sound of its own", Make<MonoCore<CTemuopl>>},
     {"woody", "DOSBox's \"woody\" OPL", Make<MonoCore<CWemuopl>>},
 };
 
