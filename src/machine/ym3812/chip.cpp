@@ -16,30 +16,38 @@ constexpr std::uint32_t NoiseStep(std::uint32_t noise) {
   return (noise & 1) != 0 ? (noise ^ kNoiseTaps) >> 1 : noise >> 1;
 }
 
-// Eight steps at once. The register's steps are linear (a step of a XOR b is the XOR of their
-// steps), and the bits above the low eight only shift down through eight steps, for no tap is
-// taken in until one of them is shifted out: so eight steps are the high bits shifted down by
-// eight, XORed with what eight steps make of the low byte alone.
-struct NoiseLeap {
-  std::array<std::uint32_t, 256> of_low_byte{};
+// Many steps at once. The register's steps are linear (a step of a XOR b is the XOR of their
+// steps), and through k steps (k up to 8) the bits above the low k only shift down, for no tap
+// is taken in until one of them is shifted out: so k steps are the high bits shifted down by k,
+// XORed with what k steps make of the low k bits alone.
+class NoiseLeap {
+ public:
   constexpr NoiseLeap() {
-    for (std::uint32_t low = 0; low < 256; ++low) {
-      std::uint32_t noise = low;
-      for (int i = 0; i < 8; ++i) {
-        noise = NoiseStep(noise);
+    for (int steps = 1; steps <= kMostSteps; ++steps) {
+      for (std::uint32_t low = 0; low < 1u << steps; ++low) {
+        std::uint32_t noise = low;
+        for (int i = 0; i < steps; ++i) {
+          noise = NoiseStep(noise);
+        }
+        of_low_bits_[(1u << steps) + low] = noise;
       }
-      of_low_byte[low] = noise;
     }
   }
   constexpr std::uint32_t After(std::uint32_t noise, int steps) const {
-    for (; steps >= 8; steps -= 8) {
-      noise = noise >> 8 ^ of_low_byte[noise & 0xFF];
+    for (; steps >= kMostSteps; steps -= kMostSteps) {
+      noise = Leap(noise, kMostSteps);
     }
-    for (; steps > 0; --steps) {
-      noise = NoiseStep(noise);
-    }
-    return noise;
+    return steps > 0 ? Leap(noise, steps) : noise;
   }
+
+ private:
+  static constexpr int kMostSteps = 8;
+  constexpr std::uint32_t Leap(std::uint32_t noise, int steps) const {
+    const std::uint32_t low = noise & ((1u << steps) - 1);
+    return noise >> steps ^ of_low_bits_[(1u << steps) + low];
+  }
+  // For k steps, from entry 2^k: what they make of each value of the low k bits.
+  std::array<std::uint32_t, 2 << kMostSteps> of_low_bits_{};
 };
 constexpr NoiseLeap kNoiseLeap;
 
