@@ -79,13 +79,20 @@ class Composer {
     Write(static_cast<std::uint8_t>(0xB0 + voice),
           static_cast<std::uint8_t>((key_on ? 0x20 : 0) | Below(32)));
   }
-  // The voice brought to rest: released fast, its pitch 0, its phases left where they were.
+  // The voice brought to rest: released fast, its phases left where they were, and either its
+  // pitch set to 0 or kept (its phases running on unheard, but for the sign of a sine).
   void Rest(int voice) {
     const auto modulator = static_cast<std::uint8_t>(voice % 3 + 8 * (voice / 3));
-    Write(static_cast<std::uint8_t>(0x80 + modulator), static_cast<std::uint8_t>(Byte() | 0x0F));
-    Write(static_cast<std::uint8_t>(0x83 + modulator), static_cast<std::uint8_t>(Byte() | 0x0F));
-    Write(static_cast<std::uint8_t>(0xB0 + voice), 0);
-    Write(static_cast<std::uint8_t>(0xA0 + voice), 0);
+    for (const std::uint8_t op : {modulator, static_cast<std::uint8_t>(modulator + 3)}) {
+      Write(static_cast<std::uint8_t>(0x80 + op), static_cast<std::uint8_t>(Byte() | 0x0F));
+      Write(static_cast<std::uint8_t>(0xE0 + op), static_cast<std::uint8_t>(Below(4)));
+    }
+    if (Below(2) != 0) {
+      Write(static_cast<std::uint8_t>(0xB0 + voice), 0);
+      Write(static_cast<std::uint8_t>(0xA0 + voice), 0);
+    } else {
+      Write(static_cast<std::uint8_t>(0xB0 + voice), static_cast<std::uint8_t>(Below(32)));
+    }
   }
   std::uint8_t AnyOperatorOffset() { return static_cast<std::uint8_t>(Below(6) + 8 * Below(3)); }
 

@@ -266,15 +266,23 @@ void Chip::Make(std::int16_t* samples, std::size_t count) {
          running != 0; running &= static_cast<std::uint16_t>(running - 1)) {
       const int voice = __builtin_ctz(running);
       if (voice < 6) {
-        MakeVoice<false>(voice, mix.data(), block);
+        MakeVoiceOf<false>(voice, mix.data(), block);
       } else {
-        MakeVoice<true>(voice, mix.data(), block);
+        MakeVoiceOf<true>(voice, mix.data(), block);
       }
     }
     if (rhythm) {
       MakeRhythm(mix.data(), block);
     } else {
       noise_ = kNoiseLeap.After(noise_, block);
+    }
+    // A quiet voice's phases still move where its waveforms keep it silent.
+    for (std::uint16_t drifting = drifting_; drifting != 0;
+         drifting &= static_cast<std::uint16_t>(drifting - 1)) {
+      const int voice = __builtin_ctz(drifting);
+      for (Operator* op : {&ModulatorOf(voice), &CarrierOf(voice)}) {
+        op->phase += op->phase_step * static_cast<std::uint32_t>(block);
+      }
     }
     for (int i = 0; i < block; ++i) {
       samples[i] = Clip(mix[i]);
@@ -313,21 +321,34 @@ int Chip::AddedAttenuation(const Operator& op) const {
   return op.fixed_attenuation + (op.tremolo ? tremolo_ : 0);
 }
 
-template <bool kCarrierLate>
+// An operator whose envelope is off gives only the sign of its waveform: the silent level's
+// magnitude is 0 (its attenuation shifts every bit out), its one's complement -1.
+template <bool kSilent>
+inline int OperatorOut(const WaveTables& waves, std::int16_t entry, int attenuation) {
+  if constexpr (kSilent) {
+    return entry >> 15;
+  } else {
+    return OperatorLevel(waves, entry, attenuation);
+  }
+}
+
+template <bool kCarrierLate, bool kModulatorSilent, bool kCarrierSilent>
 void Chip::MakeVoice(int voice_index, std::int32_t* mix, int length) {
   const Voice& voice = voices_[voice_index];
   Operator& modulator = ModulatorOf(voice_index);
   Operator& carrier = CarrierOf(voice_index);
-  const bool was_off =
-      modulator.envelope.stage == Stage::Off && carrier.envelope.stage == Stage::Off;
   std::array<int, kBlockSamples> modulator_attenuation;
   std::array<int, kBlockSamples> carrier_attenuation;
-  EnvelopeBlock(modulator.envelope, modulator, counter_, AddedAttenuation(modulator),
-                modulator_attenuation.data())
-      .Run(length);
-  EnvelopeBlock(carrier.envelope, carrier, counter_, AddedAttenuation(carrier),
-                carrier_attenuation.data())
-      .Run(length);
+  if constexpr (!kModulatorSilent) {
+    EnvelopeBlock(modulator.envelope, modulator, counter_, AddedAttenuation(modulator),
+                  modulator_attenuation.data())
+        .Run(length);
+  }
+  if constexpr (!kCarrierSilent) {
+    EnvelopeBlock(carrier.envelope, carrier, counter_, AddedAttenuation(carrier),
+                  carrier_attenuation.data())
+        .Run(length);
+  }
 
   // The modulator, fed back its last two outputs, and the carrier, modulated by it (FM) or
   // beside it (additive).
@@ -349,13 +370,13 @@ void Chip::MakeVoice(int voice_index, std::int32_t* mix, int length) {
     previous_out = modulator_out;
     modulator_phase += modulator_step;
     const int modulator_at = static_cast<int>(modulator_phase >> kPhaseFraction) + feedback;
-    modulator_out =
-        OperatorLevel(waves_, modulator_wave[modulator_at & kPhaseMask], modulator_attenuation[i]);
+    modulator_out = OperatorOut<kModulatorSilent>(waves_, modulator_wave[modulator_at & kPhaseMask],
+                                                  modulator_attenuation[i]);
     carrier_phase += carrier_step;
     const int carrier_at =
         static_cast<int>(carrier_phase >> kPhaseFraction) + (modulator_out & modulates);
-    const int new_carrier_out =
-        OperatorLevel(waves_, carrier_wave[carrier_at & kPhaseMask], carrier_attenuation[i]);
+    const int new_carrier_out = OperatorOut<kCarrierSilent>(
+        waves_, carrier_wave[carrier_at & kPhaseMask], carrier_attenuation[i]);
     mix[i] += (modulator_out & heard) + (kCarrierLate ? carrier_out : new_carrier_out);
     carrier_out = new_carrier_out;
   }
@@ -364,8 +385,24 @@ void Chip::MakeVoice(int voice_index, std::int32_t* mix, int length) {
   modulator.previous_out = static_cast<std::int16_t>(previous_out);
   carrier.phase = carrier_phase;
   carrier.out = static_cast<std::int16_t>(carrier_out);
-  if (!was_off && modulator.envelope.stage == Stage::Off && carrier.envelope.stage == Stage::Off) {
+  if (!(kModulatorSilent && kCarrierSilent) && modulator.envelope.stage == Stage::Off &&
+      carrier.envelope.stage == Stage::Off) {
     to_look_at_ |= static_cast<std::uint16_t>(1 << voice_index);
+  }
+}
+
+template <bool kCarrierLate>
+void Chip::MakeVoiceOf(int voice, std::int32_t* mix, int length) {
+  const bool modulator_silent = ModulatorOf(voice).envelope.stage == Stage::Off;
+  const bool carrier_silent = CarrierOf(voice).envelope.stage == Stage::Off;
+  if (modulator_silent && carrier_silent) {
+    MakeVoice<kCarrierLate, true, true>(voice, mix, length);
+  } else if (modulator_silent) {
+    MakeVoice<kCarrierLate, true, false>(voice, mix, length);
+  } else if (carrier_silent) {
+    MakeVoice<kCarrierLate, false, true>(voice, mix, length);
+  } else {
+    MakeVoice<kCarrierLate, false, false>(voice, mix, length);
   }
 }
 
@@ -458,15 +495,19 @@ void Chip::MakeRhythm(std::int32_t* mix, int length) {
   noise_ = noise_register;
 }
 
+bool Chip::PhaseMoves(const Operator& op, const Voice& voice) {
+  return op.phase_step != 0 || (op.vibrato && ((voice.fnum >> 7) & 7) != 0);
+}
+
 Chip::Quietness Chip::QuietnessOf(int voice_index) const {
   const Voice& voice = voices_[voice_index];
   const Operator& modulator = ModulatorOf(voice_index);
   const Operator& carrier = CarrierOf(voice_index);
   for (const Operator* op : {&modulator, &carrier}) {
     // An envelope off stays so until a key-on; its level is silent, and through the exponent
-    // ROM the operator's output is then its sign alone, whatever the tremolo adds.
-    const bool swings = op->vibrato && ((voice.fnum >> 7) & 7) != 0;
-    if (op->envelope.stage != Stage::Off || op->phase_step != 0 || swings) {
+    // ROM the operator's output is then its sign alone, whatever the tremolo adds. Where its
+    // phase moves, only a waveform with no negative half (1, 2, 3) keeps the output still.
+    if (op->envelope.stage != Stage::Off || (PhaseMoves(*op, voice) && op->waveform == 0)) {
       return Quietness::kRunning;
     }
   }
@@ -499,8 +540,13 @@ void Chip::FindQuietVoices() {
       quiet_level_ -= quiet_levels_[voice];
     }
     const Quietness quietness = (eligible & bit) != 0 ? QuietnessOf(voice) : Quietness::kRunning;
+    drifting_ &= static_cast<std::uint16_t>(~bit);
     if (quietness == Quietness::kQuiet) {
       quiet_ |= bit;
+      if (PhaseMoves(ModulatorOf(voice), voices_[voice]) ||
+          PhaseMoves(CarrierOf(voice), voices_[voice])) {
+        drifting_ |= bit;
+      }
       quiet_levels_[voice] =
           CarrierOf(voice).out + (voices_[voice].additive ? ModulatorOf(voice).out : 0);
       quiet_level_ += quiet_levels_[voice];

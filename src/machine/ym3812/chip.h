@@ -95,7 +95,11 @@ class Chip final : public OplCore {
 
   // The chip's samples, each as it leaves the chip (before the output's two-sample delay).
   void Make(std::int16_t* samples, std::size_t count);
+  // A voice's block; an operator whose envelope is off is silent through the block, and gives
+  // only its waveform's sign.
   template <bool kCarrierLate>
+  void MakeVoiceOf(int voice, std::int32_t* mix, int length);
+  template <bool kCarrierLate, bool kModulatorSilent, bool kCarrierSilent>
   void MakeVoice(int voice, std::int32_t* mix, int length);
   void MakeRhythm(std::int32_t* mix, int length);
   // What an operator's registers and the tremolo add to its envelope's attenuation.
@@ -103,12 +107,14 @@ class Chip final : public OplCore {
   // The chip-wide counters after `length` samples.
   void Advance(int length);
 
-  // Quiet voices: both operators' envelopes off, their phases standing still and their
-  // outputs repeating themselves. Such a voice gives the same level at every sample until a
-  // write reaches it, and nothing of it changes: it is not run at all.
+  // Quiet voices: both operators' envelopes off and their outputs repeating themselves, each
+  // operator's phase standing still or its waveform silent wherever its phase is. Such a voice
+  // gives the same level at every sample until a write reaches it, and nothing of it changes
+  // but its moving phases: it is not run, and its phases are moved a block at a time.
   enum class Quietness { kQuiet, kSettling, kRunning };
   void FindQuietVoices();
   Quietness QuietnessOf(int voice) const;
+  static bool PhaseMoves(const Operator& op, const Voice& voice);
 
   void Land(std::uint8_t reg, std::uint8_t value);
   void WriteFlags(int op, std::uint8_t value);
@@ -146,6 +152,7 @@ class Chip final : public OplCore {
   std::uint32_t noise_;
 
   std::uint16_t quiet_ = 0;           // a bit for each quiet voice
+  std::uint16_t drifting_ = 0;        // the quiet voices whose phases move
   std::uint16_t to_look_at_ = 0x1FF;  // voices that may have become quiet, or stopped being
   std::array<std::int32_t, kVoices> quiet_levels_{};  // what each quiet voice gives a sample
   std::int32_t quiet_level_ = 0;                      // and all of them
