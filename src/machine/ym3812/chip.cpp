@@ -81,8 +81,9 @@ int OperatorAt(std::uint8_t reg) {
   return offset % 8 + 6 * (offset / 8);
 }
 
-// The envelope's rate in a stage: the stage's register rate, raised by the pitch's boost.
-void SetStage(Envelope& envelope, const Operator& op, Stage stage) {
+// The envelope's rate in a stage: the stage's register rate, raised by the pitch's boost. (Out of
+// line, as are the keys: they come with writes and the envelope's turns, not every sample.)
+[[gnu::noinline]] void SetStage(Envelope& envelope, const Operator& op, Stage stage) {
   envelope.stage = stage;
   int reg_rate = op.release_rate;
   if (stage == Stage::Off || stage == Stage::Attack) {
@@ -111,7 +112,8 @@ class EnvelopeBlock {
   EnvelopeBlock& operator=(const EnvelopeBlock&) = delete;
   ~EnvelopeBlock() { envelope_.level = static_cast<std::int16_t>(level_); }
 
-  void Run(int length) {
+  // Out of line: each operator's block calls it once.
+  [[gnu::noinline]] void Run(int length) {
     int i = 0;
     while (i < length) {
       switch (envelope_.stage) {
@@ -193,7 +195,7 @@ class EnvelopeBlock {
   int level_;
 };
 
-void KeyOn(Operator& op, std::uint8_t key) {
+[[gnu::noinline]] void KeyOn(Operator& op, std::uint8_t key) {
   if (op.keys == 0) {
     SetStage(op.envelope, op, Stage::Attack);
     if (op.envelope.rate_index >> 2 == kInstantAttackRate) {
@@ -205,7 +207,7 @@ void KeyOn(Operator& op, std::uint8_t key) {
   op.keys |= key;
 }
 
-void KeyOff(Operator& op, std::uint8_t key) {
+[[gnu::noinline]] void KeyOff(Operator& op, std::uint8_t key) {
   if (op.keys != 0) {
     op.keys &= static_cast<std::uint8_t>(~key);
     if (op.keys == 0) {
@@ -265,11 +267,7 @@ void Chip::Make(std::int16_t* samples, std::size_t count) {
     for (std::uint16_t running = static_cast<std::uint16_t>(~quiet_ & (rhythm ? 0x3F : kAllVoices));
          running != 0; running &= static_cast<std::uint16_t>(running - 1)) {
       const int voice = __builtin_ctz(running);
-      if (voice < 6) {
-        MakeVoiceOf<false>(voice, mix.data(), block);
-      } else {
-        MakeVoiceOf<true>(voice, mix.data(), block);
-      }
+      MakeVoiceOf(voice, mix.data(), block);
     }
     if (rhythm) {
       MakeRhythm(mix.data(), block);
@@ -332,19 +330,19 @@ inline int OperatorOut(const WaveTables& waves, std::int16_t entry, int attenuat
   }
 }
 
-template <bool kCarrierLate, bool kModulatorSilent, bool kCarrierSilent>
-void Chip::MakeVoice(int voice_index, std::int32_t* mix, int length) {
+template <bool kSilent>
+void Chip::MakeVoice(int voice_index, bool carrier_late, std::int32_t* mix, int length) {
   const Voice& voice = voices_[voice_index];
   Operator& modulator = ModulatorOf(voice_index);
   Operator& carrier = CarrierOf(voice_index);
   std::array<int, kBlockSamples> modulator_attenuation;
   std::array<int, kBlockSamples> carrier_attenuation;
-  if constexpr (!kModulatorSilent) {
+  if constexpr (!kSilent) {
     EnvelopeBlock(modulator.envelope, modulator, counter_, AddedAttenuation(modulator),
                   modulator_attenuation.data())
         .Run(length);
   }
-  if constexpr (!kCarrierSilent) {
+  if constexpr (!kSilent) {
     EnvelopeBlock(carrier.envelope, carrier, counter_, AddedAttenuation(carrier),
                   carrier_attenuation.data())
         .Run(length);
@@ -370,14 +368,14 @@ void Chip::MakeVoice(int voice_index, std::int32_t* mix, int length) {
     previous_out = modulator_out;
     modulator_phase += modulator_step;
     const int modulator_at = static_cast<int>(modulator_phase >> kPhaseFraction) + feedback;
-    modulator_out = OperatorOut<kModulatorSilent>(waves_, modulator_wave[modulator_at & kPhaseMask],
-                                                  modulator_attenuation[i]);
+    modulator_out = OperatorOut<kSilent>(waves_, modulator_wave[modulator_at & kPhaseMask],
+                                         modulator_attenuation[i]);
     carrier_phase += carrier_step;
     const int carrier_at =
         static_cast<int>(carrier_phase >> kPhaseFraction) + (modulator_out & modulates);
-    const int new_carrier_out = OperatorOut<kCarrierSilent>(
-        waves_, carrier_wave[carrier_at & kPhaseMask], carrier_attenuation[i]);
-    mix[i] += (modulator_out & heard) + (kCarrierLate ? carrier_out : new_carrier_out);
+    const int new_carrier_out =
+        OperatorOut<kSilent>(waves_, carrier_wave[carrier_at & kPhaseMask], carrier_attenuation[i]);
+    mix[i] += (modulator_out & heard) + (carrier_late ? carrier_out : new_carrier_out);
     carrier_out = new_carrier_out;
   }
   modulator.phase = modulator_phase;
@@ -385,24 +383,19 @@ void Chip::MakeVoice(int voice_index, std::int32_t* mix, int length) {
   modulator.previous_out = static_cast<std::int16_t>(previous_out);
   carrier.phase = carrier_phase;
   carrier.out = static_cast<std::int16_t>(carrier_out);
-  if (!(kModulatorSilent && kCarrierSilent) && modulator.envelope.stage == Stage::Off &&
-      carrier.envelope.stage == Stage::Off) {
+  if (!kSilent && modulator.envelope.stage == Stage::Off && carrier.envelope.stage == Stage::Off) {
     to_look_at_ |= static_cast<std::uint16_t>(1 << voice_index);
   }
 }
 
-template <bool kCarrierLate>
 void Chip::MakeVoiceOf(int voice, std::int32_t* mix, int length) {
-  const bool modulator_silent = ModulatorOf(voice).envelope.stage == Stage::Off;
-  const bool carrier_silent = CarrierOf(voice).envelope.stage == Stage::Off;
-  if (modulator_silent && carrier_silent) {
-    MakeVoice<kCarrierLate, true, true>(voice, mix, length);
-  } else if (modulator_silent) {
-    MakeVoice<kCarrierLate, true, false>(voice, mix, length);
-  } else if (carrier_silent) {
-    MakeVoice<kCarrierLate, false, true>(voice, mix, length);
+  // The carriers of voices 6 to 8 reach the output a sample late.
+  const bool carrier_late = voice >= 6;
+  if (ModulatorOf(voice).envelope.stage == Stage::Off &&
+      CarrierOf(voice).envelope.stage == Stage::Off) {
+    MakeVoice<true>(voice, carrier_late, mix, length);
   } else {
-    MakeVoice<kCarrierLate, false, false>(voice, mix, length);
+    MakeVoice<false>(voice, carrier_late, mix, length);
   }
 }
 
@@ -639,7 +632,7 @@ void Chip::WriteFlags(int index, std::uint8_t value) {
   op.vibrato = opl2::Vibrato(value);
   op.sustain_held = opl2::SustainHeld(value);
   op.rate_scaled = opl2::KeyScaleRate(value);
-  op.multiple_x2 = static_cast<std::uint8_t>(opl2::kMultipleTimesTwo[opl2::Multiple(value)]);
+  op.multiple = static_cast<std::uint8_t>(opl2::Multiple(value));
   const Voice& voice = voices_[VoiceOf(index)];
   RefreshPitchTerms(op, voice);
   RefreshPhaseStep(op, voice);
@@ -736,7 +729,7 @@ void Chip::RefreshPhaseStep(Operator& op, const Voice& voice) {
     fnum += (vibrato_position_ & 4) != 0 ? -swing : swing;
   }
   const std::uint32_t base = (static_cast<std::uint32_t>(fnum) << voice.block) >> 1;
-  op.phase_step = (base * op.multiple_x2) >> 1;
+  op.phase_step = (base * static_cast<std::uint32_t>(opl2::kMultipleTimesTwo[op.multiple])) >> 1;
 }
 
 void Chip::RefreshVibratoSteps() {

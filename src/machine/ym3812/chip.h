@@ -46,7 +46,7 @@ struct Operator {
   bool vibrato = false;
   bool sustain_held = false;
   bool rate_scaled = false;
-  std::uint8_t multiple_x2 = 1;
+  std::uint8_t multiple = 0;
   // 40+op
   std::uint8_t key_scale_level = 0;
   std::uint8_t total_level = 0;
@@ -95,12 +95,11 @@ class Chip final : public OplCore {
 
   // The chip's samples, each as it leaves the chip (before the output's two-sample delay).
   void Make(std::int16_t* samples, std::size_t count);
-  // A voice's block; an operator whose envelope is off is silent through the block, and gives
-  // only its waveform's sign.
-  template <bool kCarrierLate>
+  // A voice's block. A voice whose envelopes are both off is silent through the block: its
+  // operators give only their waveforms' signs.
   void MakeVoiceOf(int voice, std::int32_t* mix, int length);
-  template <bool kCarrierLate, bool kModulatorSilent, bool kCarrierSilent>
-  void MakeVoice(int voice, std::int32_t* mix, int length);
+  template <bool kSilent>
+  void MakeVoice(int voice, bool carrier_late, std::int32_t* mix, int length);
   void MakeRhythm(std::int32_t* mix, int length);
   // What an operator's registers and the tremolo add to its envelope's attenuation.
   int AddedAttenuation(const Operator& op) const;

@@ -10,12 +10,14 @@ constexpr int kRomEntries = 256;
 constexpr double kRomUnitsPerHalving = 256;
 constexpr double kMantissaOne = 1024;  // the exponent ROM's 1.0: its implied top bit
 
+// Through the natural logarithm and power, which the page's module links already for the
+// resampler (the tables' header says why any correctly rounded ones give the same integers).
 std::array<std::uint16_t, kRomEntries> LogSineRom() {
   std::array<std::uint16_t, kRomEntries> rom{};
   for (int i = 0; i < kRomEntries; ++i) {
     const double angle = (i + 0.5) * std::numbers::pi / (2 * kRomEntries);
-    rom[i] =
-        static_cast<std::uint16_t>(std::lround(-std::log2(std::sin(angle)) * kRomUnitsPerHalving));
+    rom[i] = static_cast<std::uint16_t>(
+        std::lround(-std::log(std::sin(angle)) / std::numbers::ln2 * kRomUnitsPerHalving));
   }
   return rom;
 }
@@ -23,8 +25,8 @@ std::array<std::uint16_t, kRomEntries> LogSineRom() {
 std::array<std::uint16_t, kRomEntries> ExponentRom() {
   std::array<std::uint16_t, kRomEntries> rom{};
   for (int i = 0; i < kRomEntries; ++i) {
-    rom[i] = static_cast<std::uint16_t>(
-        std::lround(std::exp2(i / kRomUnitsPerHalving) * kMantissaOne) - kMantissaOne);
+    const double power = std::exp(i / kRomUnitsPerHalving * std::numbers::ln2);
+    rom[i] = static_cast<std::uint16_t>(std::lround(power * kMantissaOne) - kMantissaOne);
   }
   return rom;
 }
