@@ -679,8 +679,11 @@ void Chip::WritePitch(int voice_index, std::uint16_t fnum, std::uint8_t block) {
 
 void Chip::WriteRhythm(std::uint8_t value) {
   tremolo_shift_ = opl2::DeepTremolo(value) ? 2 : 4;
-  vibrato_shift_ = opl2::DeepVibrato(value) ? 0 : 1;
-  RefreshVibratoSteps();
+  const int vibrato_shift = opl2::DeepVibrato(value) ? 0 : 1;
+  if (vibrato_shift != vibrato_shift_) {
+    vibrato_shift_ = vibrato_shift;
+    RefreshVibratoSteps();
+  }
   rhythm_ = value & 0x3F;
   if (RhythmMode()) {
     const auto drum = [value](Operator& op, opl2::Drum which) {
@@ -702,7 +705,9 @@ void Chip::WriteRhythm(std::uint8_t value) {
       KeyOff(CarrierOf(voice), kDrumKey);
     }
   }
-  to_look_at_ = kAllVoices;
+  // Only the rhythm section's voices can change their quietness here: the depths move no phase
+  // that stands still and make no silent operator heard.
+  to_look_at_ |= kRhythmVoices;
 }
 
 void Chip::RefreshPitchTerms(Operator& op, const Voice& voice) {
