@@ -1,8 +1,9 @@
-// The emulated YM3812 against its reference, AdPlug's Nuked OPL3, on two register streams:
+// The emulated YM3812 against its reference, AdPlug's Nuked OPL3, on three register streams:
 // the demonstration's (its writes in a headless run of 60 virtual seconds with K and Enter
-// pressed, as bench_sound runs it) and dense music (six melodic voices and the five drums
-// all playing, tests/register_streams.h). In samples per CPU second, the two cores taking
-// turns, round after round, so that what the machine does meanwhile falls on both alike.
+// pressed, as bench_sound runs it), dense music (six melodic voices and the five drums all
+// playing, tests/register_streams.h), and the same with a write at every sample, more than the
+// chip takes (our worst case: blocks of a sample or two). In samples per CPU second, the two cores
+// taking turns, round after round, so that what the machine does meanwhile falls on both alike.
 //
 //   build/bench/bench_core [rounds, default 7]    (bench/core pins it to one core)
 #include <fmt/format.h>
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   } streams[] = {
       {"demonstration", DemonstrationStream(60 * machine::kNsPerSecond)},
       {"dense music", testing_support::DenseMusicStream(60 * machine::kOplSampleRate)},
+      {"every sample", testing_support::WriteEverySampleStream(20 * machine::kOplSampleRate)},
   };
   const auto ours = [] { return std::make_unique<machine::ym3812::Chip>(); };
   const auto reference = [] { return std::make_unique<testing_support::AdplugNuked>(); };

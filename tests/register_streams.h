@@ -225,4 +225,27 @@ inline RegisterStream DenseMusicStream(std::uint64_t samples) {
   return c.stream;
 }
 
+// The dense music with a write at every sample besides: BD's depths turned over (rhythm mode
+// kept) and voices' F-numbers in turn. The chip takes a write every two samples, so its queue
+// fills and stays full, each new write landing the oldest at once.
+inline RegisterStream WriteEverySampleStream(std::uint64_t samples) {
+  const RegisterStream music = DenseMusicStream(samples);
+  RegisterStream stream;
+  stream.samples = samples;
+  auto next = music.writes.begin();
+  for (std::uint64_t sample = 0; sample < samples; ++sample) {
+    for (; next != music.writes.end() && next->sample <= sample; ++next) {
+      stream.writes.push_back(*next);
+    }
+    if (sample % 2 != 0) {
+      stream.writes.push_back(
+          {sample, 0xBD, static_cast<std::uint8_t>(sample % 4 == 1 ? 0xFF : 0x3F)});
+    } else {
+      stream.writes.push_back({sample, static_cast<std::uint8_t>(0xA0 + sample % 9),
+                               static_cast<std::uint8_t>(sample)});
+    }
+  }
+  return stream;
+}
+
 }  // namespace testing_support

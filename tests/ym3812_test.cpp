@@ -1,7 +1,8 @@
 // The emulated YM3812 against its reference, AdPlug's Nuked OPL3: the same writes at the same
 // samples give the same output, sample for sample. The streams are the golden runs' writes,
-// random writes of every kind (ten minutes of sound in all) and a dense piece of music; ours is
-// asked for its samples in pieces of random lengths, as the FM chip asks.
+// random writes of every kind (ten minutes of sound in all), a dense piece of music, and the
+// same with a write at every sample; ours is asked for its samples in pieces of random
+// lengths, as the FM chip asks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Seeded, Ym3812RandomStreams, testing::Range<std::uint64
 
 TEST(Ym3812, DenseMusicGivesNukedsSamples) {
   ExpectNukedsSamples(testing_support::DenseMusicStream(kSamplesPerMinute / 2), 0);
+}
+
+TEST(Ym3812, AWriteAtEverySampleGivesNukedsSamples) {
+  ExpectNukedsSamples(testing_support::WriteEverySampleStream(kSamplesPerMinute / 6), 0);
 }
 
 }  // namespace
