@@ -9,8 +9,10 @@
 // one sample after the other voices' (the OPL3's order of work), writes land on the slow bus of
 // write_queue.h, and the output comes two samples after the chip made it.
 //
-// Work is done only where it can change the output; the chip's state is kept whole otherwise
-// (chip.cpp says how).
+// Work is done only where it can change the output, and the chip's state is kept whole
+// otherwise: a quiet voice is not run at all, an operator whose envelope is off gives its sign
+// alone, an envelope between its rate's ticks only repeats itself, and the noise that nothing
+// hears leaps a block at a time (below, and in chip.cpp).
 #pragma once
 
 #include <array>
