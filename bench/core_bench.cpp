@@ -16,10 +16,8 @@
 
 #include "adplug_nuked.h"
 #include "host/plan/key_script_syntax.h"
-#include "host/platform/file_sink.h"
-#include "host/run/scripted_keyboard.h"
-#include "host/run/session.h"
 #include "machine/ym3812/chip.h"
+#include "program_writes.h"
 #include "register_streams.h"
 
 namespace {
@@ -32,25 +30,11 @@ double CpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-class WriteLog : public machine::FmWriteObserver {
- public:
-  void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override {
-    stream.writes.push_back({machine::SampleAt(time_ns, machine::kOplSampleRate), reg, value});
-  }
-  RegisterStream stream;
-};
-
 RegisterStream DemonstrationStream(std::uint64_t run_ns) {
   host::RunPlan plan;
   plan.keys = host::ParseKeyScript("2s:K,5s:Enter");
   plan.stops = {host::Moment::Time(run_ns)};
-  host::ScriptedKeyboard typist(plan.keys, plan.stops);
-  host::Session session(plan, typist, nullptr, host::OpenFileSink);
-  WriteLog log;
-  session.Listen(log);
-  session.Finish(session.Run());
-  log.stream.samples = machine::SampleAt(session.pc().clock().now_ns(), machine::kOplSampleRate);
-  return log.stream;
+  return testing_support::ProgramWrites(plan);
 }
 
 // CPU seconds for one core to play the stream, the writes between the stretches of samples

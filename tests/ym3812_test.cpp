@@ -14,10 +14,8 @@
 #include "adplug_nuked.h"
 #include "golden_runs.h"
 #include "host/command_line/command_line.h"
-#include "host/platform/file_sink.h"
-#include "host/run/scripted_keyboard.h"
-#include "host/run/session.h"
 #include "machine/ym3812/chip.h"
+#include "program_writes.h"
 #include "register_streams.h"
 
 namespace {
@@ -60,14 +58,6 @@ void ExpectNukedsSamples(const RegisterStream& stream, std::uint64_t pieces_seed
 }
 
 // The writes of a golden run, as the program makes them.
-class WriteLog : public machine::FmWriteObserver {
- public:
-  void RegisterWritten(std::uint64_t time_ns, std::uint8_t reg, std::uint8_t value) override {
-    stream.writes.push_back({machine::SampleAt(time_ns, machine::kOplSampleRate), reg, value});
-  }
-  RegisterStream stream;
-};
-
 RegisterStream GoldenRunStream(const testing_support::GoldenRun& golden) {
   std::vector<std::string> args = {"--headless"};
   for (std::size_t i = 0; i < golden.args.size(); ++i) {
@@ -79,13 +69,7 @@ RegisterStream GoldenRunStream(const testing_support::GoldenRun& golden) {
   }
   const host::CommandLine line = host::ReadCommandLine(args);
   EXPECT_FALSE(line.exit_status) << line.message;
-  host::ScriptedKeyboard typist(line.plan.keys, line.plan.stops);
-  host::Session session(line.plan, typist, nullptr, host::OpenFileSink);
-  WriteLog log;
-  session.Listen(log);
-  session.Finish(session.Run());
-  log.stream.samples = machine::SampleAt(session.pc().clock().now_ns(), machine::kOplSampleRate);
-  return log.stream;
+  return testing_support::ProgramWrites(line.plan);
 }
 
 class Ym3812GoldenRuns : public testing::TestWithParam<testing_support::GoldenRun> {};
