@@ -1,6 +1,8 @@
 // Headless throughput of the whole program with each emulator core, against the bare core
 // rendering the same register stream at the same times: the overhead of everything that is
-// ours (program, emulated PC, resampler, WAV and VGM recording).
+// ours (program, emulated PC, resampler, WAV and VGM recording). Last, the whole program with
+// the default core against AdPlug's Nuked OPL3 alone on the same stream, the core it equals
+// sample for sample.
 //
 //   build/bench/bench_sound [virtual seconds, default 60]
 //
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "adplug_nuked.h"
 #include "host/plan/key_script_syntax.h"
 #include "host/platform/file_sink.h"
 #include "host/run/scripted_keyboard.h"
@@ -68,9 +71,8 @@ constexpr std::uint64_t kFrameNs = 14'268'463;  // one mode 13h frame, 1 / 70.08
 
 // The bare core: the same writes at the same chip samples, and nothing else. Paced, it waits
 // after every frame's worth of sound until the wall clock has caught up with it.
-void RenderBare(const machine::OplCoreType& type, const std::vector<Write>& writes,
+void RenderBare(std::unique_ptr<machine::OplCore> core, const std::vector<Write>& writes,
                 std::uint64_t end_ns, bool paced = false) {
-  auto core = type.make();
   std::vector<std::int16_t> buffer(4096);
   std::uint64_t rendered = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -115,9 +117,9 @@ void ComparePaced(std::uint64_t run_ns) {
   const std::uint64_t end_ns = RunProgram(*machine::OplCoreByName("nuked"), run_ns, {}, &log);
   const double seconds = static_cast<double>(end_ns) / 1e9;
   const double flat_s =
-      BestOf3([&] { RenderBare(*machine::OplCoreByName("nuked"), log.writes, end_ns); });
+      BestOf3([&] { RenderBare(machine::OplCoreByName("nuked")->make(), log.writes, end_ns); });
   const double start = CpuSeconds();
-  RenderBare(*machine::OplCoreByName("nuked"), log.writes, end_ns, /*paced=*/true);
+  RenderBare(machine::OplCoreByName("nuked")->make(), log.writes, end_ns, /*paced=*/true);
   const double paced_s = CpuSeconds() - start;
   fmt::print(
       "bare nuked core at real time: flat out {:.1f} % of one core, paced {:.1f} %: {:.2f} x\n",
@@ -141,10 +143,18 @@ int main(int argc, char** argv) {
     WriteLog log;
     const std::uint64_t end_ns = RunProgram(kind, run_ns, {}, &log);
     const double program_s = BestOf3([&] { RunProgram(kind, run_ns, recordings, nullptr); });
-    const double bare_s = BestOf3([&] { RenderBare(kind, log.writes, end_ns); });
+    const double bare_s = BestOf3([&] { RenderBare(kind.make(), log.writes, end_ns); });
     const double seconds = static_cast<double>(end_ns) / 1e9;
     fmt::print("{:<6} {:>14.1f} {:>14.1f} {:>10.3f}\n", kind.name, seconds / program_s,
                seconds / bare_s, bare_s / program_s);
+    if (&kind == &machine::DefaultOplCore()) {
+      const double reference_s = BestOf3([&] {
+        RenderBare(std::make_unique<testing_support::AdplugNuked>(), log.writes, end_ns);
+      });
+      fmt::print("the whole program with {} against AdPlug's Nuked OPL3 alone: {:.3f} of its CPU "
+                 "time ({:.1f} virtual seconds per CPU second)\n",
+                 kind.name, program_s / reference_s, seconds / reference_s);
+    }
   }
   for (const host::OutputRequest& recording : recordings) {
     std::filesystem::remove(recording.path);

@@ -18,10 +18,10 @@ function(fmnoise_web_library name alias)
   add_library(${alias} ALIAS ${name})
 endfunction()
 
-# AdPlug: the three OPL cores and their wrappers, seen as <adplug/...> as on the system.
+# AdPlug: the mame and woody OPL cores and their wrappers, seen as <adplug/...> as on the
+# system. (The default core, the emulated YM3812, is our own.)
 set(adplug ${sources}/adplug/src)
 fmnoise_web_library(web_adplug PkgConfig::ADPLUG
-  ${adplug}/nemuopl.cpp ${adplug}/nukedopl.c
   ${adplug}/temuopl.cpp ${adplug}/fmopl.c
   ${adplug}/woodyopl.cpp)
 set(adplug_view ${PROJECT_BINARY_DIR}/include)

@@ -1,10 +1,11 @@
 #include "machine/opl_core.h"
 
-#include <adplug/nemuopl.h>
 #include <adplug/temuopl.h>
 #include <adplug/wemuopl.h>
 
-#include <array>
+#include <algorithm>
+
+#include "machine/ym3812/chip.h"
 
 namespace machine {
 namespace {
@@ -32,37 +33,15 @@ class MonoCore final : public OplCore {
   Core core_;
 };
 
-// Nuked OPL3 always renders stereo; both channels carry the same OPL2 voice, so the left one
-// is the chip's output.
-class NukedCore final : public OplCore {
- public:
-  NukedCore() : core_(static_cast<int>(kOplSampleRate)) { core_.init(); }
-  void Write(std::uint8_t reg, std::uint8_t value) override { core_.write(reg, value); }
-  void Render(std::int16_t* mono, std::size_t count) override {
-    while (count > 0) {
-      const std::size_t now = std::min(count, kChunk);
-      core_.update(stereo_.data(), static_cast<int>(now));
-      for (std::size_t i = 0; i < now; ++i) {
-        mono[i] = stereo_[2 * i];
-      }
-      mono += now;
-      count -= now;
-    }
-  }
-
- private:
-  CNemuopl core_;
-  std::array<short, 2 * kChunk> stereo_{};
-};
-
 template <typename Core>
 std::unique_ptr<OplCore> Make() {
   return std::make_unique<Core>();
 }
 
 constexpr OplCoreType kOplCoreTypes[] = {
-    {"nuked", "Nuked OPL3 in its OPL2 mode: cycle-accurate, the most faithful", Make<NukedCore>},
-    {"mame", "MAME's YM3812: much faster", Make<MonoCore<CTemuopl>>},
+    {"nuked", "the YM3812 emulated here, sample for sample as Nuked OPL3: the most faithful",
+     Make<ym3812::Chip>},
+    {"mame", "MAME's YM3812: another emulation, with a sound of its own", Make<MonoCore<CTemuopl>>},
     {"woody", "DOSBox's \"woody\" OPL", Make<MonoCore<CWemuopl>>},
 };
 

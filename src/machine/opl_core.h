@@ -1,5 +1,6 @@
-// The emulator core behind the FM chip: one of AdPlug's OPL emulators, run at the chip's own
-// sample rate and giving one mono channel (the YM3812 has one output).
+// The emulator core behind the FM chip: our own emulation of the YM3812 (ym3812/chip.h), or
+// one of AdPlug's OPL emulators, run at the chip's own sample rate and giving one mono channel
+// (the YM3812 has one output).
 #pragma once
 
 #include <cstdint>
