@@ -29,7 +29,10 @@ int main(int argc, char** argv) {
     host::Say(line.message);
     return *line.exit_status;
   }
-  // --help and --version: their text is an output like any other.
+  if (!line.note.empty()) {
+    host::Say(line.note);
+  }
+  // --help, --version and --list-audio-devices: their text is an output like any other.
   if (const auto error = host::WriteStandardOutput(line.message)) {
     host::Say("cannot write to standard output: " + *error);
     return host::kExitFailure;

@@ -26,6 +26,8 @@ struct CommandLine {
   // standard error).
   std::optional<int> exit_status;
   std::string message;
+  // Beside an answer of status 0, a line for standard error (--list-audio-devices with none).
+  std::string note;
   // Otherwise the run to carry out, and by which front end.
   const FrontEnd* front_end = nullptr;
   RunPlan plan;

@@ -9,7 +9,7 @@ constexpr auto kPausePollInterval = std::chrono::milliseconds(10);
 
 }  // namespace
 
-LiveLink::LiveLink(AudioDevice* device) : device_(device) {}
+LiveLink::LiveLink(AudioOutput* output) : output_(output) {}
 
 void LiveLink::FrameStarted(const machine::Frame& frame) {
   if (shown_ && SamePicture(frame, shown_->view())) {
@@ -29,13 +29,13 @@ void LiveLink::FrameStarted(const machine::Frame& frame) {
 
 void LiveLink::HostAudio(std::span<const std::int16_t> samples) {
   // Returns at once once Stop has released the device.
-  device_->Play(samples);
+  device_paces_ = output_->Play(samples);
 }
 
 void LiveLink::Stop() {
   stopping_ = true;
-  if (device_ != nullptr) {
-    device_->Release();
+  if (output_ != nullptr) {
+    output_->Release();
   }
 }
 
@@ -61,9 +61,13 @@ void LiveLink::Pace(std::uint64_t frame_start_ns) {
     }
     wall_.Delay(WallSchedule::Clock::now() - paused_at);
   }
-  if (device_ == nullptr) {
+  if (!device_paces_) {
+    if (device_paced_) {
+      wall_.Restart();  // the virtual time the device stood still is not made up for
+    }
     wall_.Pace(frame_start_ns);
   }
+  device_paced_ = device_paces_;
 }
 
 }  // namespace host
