@@ -1,5 +1,6 @@
 #include "host/audio_device/audio_output.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,7 @@ AudioOutput::AudioOutput(std::uint32_t rate, std::string name, int volume_percen
 void AudioOutput::Keep(std::shared_ptr<Keeping> keeping) {
   Keeping& k = *keeping;
   bool first = true;
+  std::chrono::milliseconds reopen = kFirstReopen;
   std::unique_lock lock(k.mutex);
   for (;;) {
     k.changed.wait(lock, [&] { return k.ending || k.wanted; });
@@ -67,7 +69,7 @@ void AudioOutput::Keep(std::shared_ptr<Keeping> keeping) {
       lost.reset();
     }
     lock.lock();
-    if (!first && k.changed.wait_for(lock, kReopenInterval, [&] { return k.ending; })) {
+    if (!first && k.changed.wait_for(lock, reopen, [&] { return k.ending; })) {
       break;
     }
     lock.unlock();
@@ -86,7 +88,10 @@ void AudioOutput::Keep(std::shared_ptr<Keeping> keeping) {
       k.opened = std::move(*device);
       k.has_opened = true;
       k.wanted = false;
-    } else if (first) {
+      reopen = kFirstReopen;
+    } else if (!first) {
+      reopen = std::min(2 * reopen, kLongestReopen);
+    } else {
       // A device that cannot be had is not looked for again; a server that did not answer is.
       const NoAudioDevice& why = std::get<NoAudioDevice>(opened);
       k.first_line = why.line;

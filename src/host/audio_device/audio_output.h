@@ -4,8 +4,8 @@
 // waits for it at most kLongestStart, and goes on without it until it comes. The PC plays
 // through the device while it answers. One that has not asked for more in kLongestSilence (its
 // server killed, stopped or hung) is lost: the PC hands it back and goes on without it, paced by
-// the wall clock (live_link.h), and the keeper closes it and opens one anew every kReopenInterval
-// until one answers, which the PC then plays through. One line says that the device was lost, one
+// the wall clock (live_link.h), and the keeper closes it and opens one anew until one answers,
+// which the PC then plays through. One line says that the device was lost, one
 // that a device plays again.
 #pragma once
 
@@ -23,8 +23,12 @@
 
 namespace host {
 
-// How often the keeper opens a device anew while none answers.
-inline constexpr std::chrono::milliseconds kReopenInterval{1000};
+// How long the keeper waits before it opens a device anew, the first time and at most: twice as
+// long after each opening that found none. An opening costs some 40 ms of CPU (SDL starts its
+// drivers, ALSA reads its configuration), which a server gone for good is not worth every
+// second; one that comes back soon is played again soon.
+inline constexpr std::chrono::milliseconds kFirstReopen{1000};
+inline constexpr std::chrono::milliseconds kLongestReopen{8000};
 
 class AudioOutput {
  public:

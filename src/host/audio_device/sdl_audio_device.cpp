@@ -128,8 +128,10 @@ OpenedDevice SdlAudioDevice::Open(std::uint32_t rate, const std::string& name, i
 
 SdlAudioDevice::~SdlAudioDevice() {
   // Closing waits for the callback to return: nothing takes from the queue after it.
-  SDL_CloseAudioDevice(id_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (id_ != 0) {
+    SDL_CloseAudioDevice(id_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
 }
 
 bool SdlAudioDevice::Start(AudioClock::time_point deadline) {
