@@ -68,6 +68,7 @@ std::optional<Result> Within(std::chrono::milliseconds longest, std::function<Re
     {
       const SoundLibraryCall counted;
       result = call();
+      SdlAudioDevice::ThreadEnds();
     }
     const std::lock_guard lock(shared->mutex);
     shared->result = std::move(result);

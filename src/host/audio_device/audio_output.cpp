@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "host/audio_device/sdl_audio_device.h"
+
 namespace host {
 namespace {
 
@@ -111,6 +113,7 @@ void AudioOutput::Keep(std::shared_ptr<Keeping> keeping) {
     const SoundLibraryCall counted;
     opened.reset();
     lost.reset();
+    SdlAudioDevice::ThreadEnds();
   }
   lock.lock();
   k.finished = true;

@@ -99,6 +99,10 @@ SdlAudioDevice::Listing SdlAudioDevice::Names(const char* driver) {
   return listing;
 }
 
+void SdlAudioDevice::ThreadEnds() {
+  SDL_TLSCleanup();
+}
+
 OpenedDevice SdlAudioDevice::Open(std::uint32_t rate, const std::string& name, int volume_percent,
                                   const char* driver) {
   if (!StartAudio(driver)) {

@@ -34,6 +34,9 @@ class SdlAudioDevice final : public AudioDevice {
     std::string error;   // SDL's word for why none started
   };
   static Listing Names(const char* driver);
+  // What SDL keeps for the calling thread, which it frees by itself only for threads of its
+  // own: for a thread of ours that called SDL, as it ends.
+  static void ThreadEnds();
   static OpenedDevice Open(std::uint32_t rate, const std::string& name, int volume_percent,
                            const char* driver);
   ~SdlAudioDevice() override;
