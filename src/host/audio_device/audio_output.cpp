@@ -21,6 +21,18 @@ constexpr const char* kLostLine = "audio device lost (it stopped answering): run
 constexpr const char* kBackLine = "audio device back: playing";
 constexpr const char* kFoundLine = "audio device found: playing";
 
+// A device opened and playing its first silence, or why there is none.
+OpenedDevice OpenStarted(std::uint32_t rate, const std::string& name, int volume_percent) {
+  const SoundLibraryCall counted;
+  const auto deadline = AudioClock::now() + kLongestStart;
+  OpenedDevice opened = OpenAudioDevice(rate, name, volume_percent);
+  if (auto* device = std::get_if<std::unique_ptr<AudioDevice>>(&opened);
+      device != nullptr && !(*device)->Start(deadline)) {
+    return Unanswered();
+  }
+  return opened;
+}
+
 }  // namespace
 
 // What the keeper and the run share, under the mutex (has_opened is also read without it).
@@ -75,16 +87,7 @@ void AudioOutput::Keep(std::shared_ptr<Keeping> keeping) {
       break;
     }
     lock.unlock();
-    OpenedDevice opened = [&] {
-      const SoundLibraryCall counted;
-      const auto deadline = AudioClock::now() + kLongestStart;
-      OpenedDevice device = OpenAudioDevice(k.rate, k.name, k.volume_percent);
-      if (auto* open = std::get_if<std::unique_ptr<AudioDevice>>(&device);
-          open != nullptr && !(*open)->Start(deadline)) {
-        return OpenedDevice(Unanswered());
-      }
-      return device;
-    }();
+    OpenedDevice opened = OpenStarted(k.rate, k.name, k.volume_percent);
     lock.lock();
     if (auto* device = std::get_if<std::unique_ptr<AudioDevice>>(&opened)) {
       k.opened = std::move(*device);

@@ -5,8 +5,8 @@
 // through the device while it answers. One that has not asked for more in kLongestSilence (its
 // server killed, stopped or hung) is lost: the PC hands it back and goes on without it, paced by
 // the wall clock (live_link.h), and the keeper closes it and opens one anew until one answers,
-// which the PC then plays through. One line says that the device was lost, one
-// that a device plays again.
+// which the PC then plays through. One line says that the device was lost, one that a device
+// plays again.
 #pragma once
 
 #include <atomic>
