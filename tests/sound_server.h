@@ -65,11 +65,13 @@ class SoundServer {
   SoundServer& operator=(const SoundServer&) = delete;
 
   // What a client of it needs. SDL_AUDIODRIVER is set empty, which names no driver: fmnoise
-  // chooses its way out as it does where nothing is set.
+  // chooses its way out as it does where nothing is set. ALSA, read with no configuration at
+  // all, has no device whatever the machine's sound cards: where the server is gone, nothing
+  // plays on the machine's own card instead.
   std::vector<std::string> Env() const {
-    std::vector<std::string> env = {"PULSE_SERVER=unix:" + (folder_ / "pulse" / "native").string(),
-                                    "HOME=" + folder_.string(),
-                                    "XDG_RUNTIME_DIR=" + folder_.string(), "SDL_AUDIODRIVER="};
+    std::vector<std::string> env = {
+        "PULSE_SERVER=unix:" + (folder_ / "pulse" / "native").string(), "HOME=" + folder_.string(),
+        "XDG_RUNTIME_DIR=" + folder_.string(), "SDL_AUDIODRIVER=", "ALSA_CONFIG_PATH=/dev/null"};
     if (kind_ != Kind::kPulseAudio) {
       env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder_ / "bus").string());
     }
