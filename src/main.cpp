@@ -13,10 +13,10 @@
 int main(int argc, char** argv) {
   host::IgnoreFileSizeSignal();
   const host::CommandLine line = host::ReadCommandLine({argv + 1, argv + argc});
+  for (const std::string& note : line.notes) {
+    host::Say(note);
+  }
   if (!line.exit_status) {
-    for (const std::string& note : line.notes) {
-      host::Say(note);
-    }
     try {
       return line.front_end->run(line.plan);
     } catch (const host::CannotRun& refusal) {
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     host::Say(line.message);
     return *line.exit_status;
   }
-  // --help and --version: their text is an output like any other.
+  // --help, --version and --list-audio-devices: their text is an output like any other.
   if (const auto error = host::WriteStandardOutput(line.message)) {
     host::Say("cannot write to standard output: " + *error);
     return host::kExitFailure;

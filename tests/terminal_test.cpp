@@ -22,6 +22,7 @@
 #include "host/interactive/hotkeys.h"
 #include "live_keys.h"
 #include "run_binary.h"
+#include "sound_server.h"
 
 namespace {
 
@@ -371,6 +372,43 @@ TEST_F(TerminalTest, TheNoSoundLineShowsBelowThePictureAndAgainAfterTheEnd) {
   }
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(testing_support::ReadFile(folder_ / "stderr.txt"), "fmnoise: " + line + "\n");
+  EXPECT_EQ(testing_support::ReadFile(folder_ / "status.txt"), "status 0\n");
+}
+
+// A sound server that stops in the middle of a run, and continues: the bottom row says that
+// the device was lost and that it plays again, and both lines are said once more after the end.
+TEST_F(TerminalTest, ADeviceLostAndBackIsSaidBelowThePictureAndAgainAfterTheEnd) {
+  using testing_support::SoundServer;
+  if (!SoundServer::Installed(SoundServer::Kind::kPulseAudio)) {
+    GTEST_SKIP() << "needs PulseAudio and its tools";
+  }
+  SoundServer server(SoundServer::Kind::kPulseAudio, folder_);
+  ASSERT_TRUE(server.Start()) << "the sound server did not start";
+  std::string settings;
+  for (const std::string& setting : server.Env()) {
+    settings += " '" + setting + "'";
+  }
+  const std::string command = "cd '" + folder_.string() + "' && env -u DISPLAY" + settings +
+                              " " FMNOISE_BINARY
+                              " --terminal 2> stderr.txt; echo status \\$? > status.txt; sleep 60";
+  Tmux("new-session -d -s run -x 120 -y 40 \"" + command + "\"");
+  WaitFor("\u2580");
+  std::this_thread::sleep_for(1s);  // playing
+  server.Signal(SIGSTOP);
+  const std::string lost = "audio device lost (it stopped answering): running silent";
+  EXPECT_NE(WaitFor(lost).find(lost), std::string::npos);
+  server.Signal(SIGCONT);
+  const std::string back = "audio device back: playing";
+  EXPECT_NE(WaitFor(back).find(back), std::string::npos);
+  Tmux("send-keys -t run X");
+  WaitFor("ZORVAK - Simple FM Noise");
+  Tmux("send-keys -t run q");
+  for (int i = 0; i < 300 && !std::filesystem::exists(folder_ / "status.txt"); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(testing_support::ReadFile(folder_ / "stderr.txt"),
+            "fmnoise: " + lost + "\nfmnoise: " + back + "\n");
   EXPECT_EQ(testing_support::ReadFile(folder_ / "status.txt"), "status 0\n");
 }
 

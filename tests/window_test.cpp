@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "png_reader.h"
 #include "register_file_readers.h"
 #include "run_binary.h"
+#include "sound_server.h"
 #include "trace_reader.h"
 #include "x_window_close.h"
 #include "x_window_levels.h"
@@ -781,109 +783,36 @@ Followed Follow(std::span<const std::int16_t> device, std::span<const std::int16
   return followed;
 }
 
-// A PulseAudio server of the test's own in its folder (the folder is the programs'
-// XDG_RUNTIME_DIR), with a 48 kHz null sink "test", and a recording of the sink's monitor.
-class PulseServer {
- public:
-  // How the test starts a program: its arguments, its extra settings, where its output goes.
-  using SpawnFn =
-      std::function<pid_t(const std::vector<std::string>&, const std::vector<std::string>&, int)>;
-
-  PulseServer(const std::filesystem::path& folder, SpawnFn spawn)
-      : folder_(folder), spawn_(std::move(spawn)) {}
-  ~PulseServer() {
-    for (const pid_t pid : {recorder_, server_}) {
-      if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  }
-  PulseServer(const PulseServer&) = delete;
-  PulseServer& operator=(const PulseServer&) = delete;
-
-  // What a client of it needs.
-  std::vector<std::string> Env() const {
-    return {"PULSE_SERVER=unix:" + (folder_ / "pulse" / "native").string(),
-            "HOME=" + folder_.string(), "SDL_AUDIODRIVER="};
-  }
-
-  bool Start() {
-    server_ = spawn_(
-        {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-         "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=test rate=48000"},
-        Env(), -1);
-    for (int i = 0; i < 100; ++i) {
-      if (std::system(("env " + Env()[0] + " pactl info >/dev/null 2>&1").c_str()) == 0) {
-        return true;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
-  // Records the monitor's first channel into FILE from now on, in 16-bit stereo at 48 kHz,
-  // asking for a latency longer than the stream's period, which a monitor would pass to its
-  // sink. Returns once the recording has begun: a null sink with nothing to play plays its
-  // silence two seconds at a time, and what comes in that while waits for it to end.
-  void Record(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    recorder_ = spawn_({"parec", "-d", "test.monitor", "--raw", "--format=s16le", "--rate=48000",
-                        "--channels=2", "--latency-msec=100"},
-                       Env(), fd);
-    ::close(fd);
-    for (int i = 0; i < 100 && std::filesystem::file_size(file) == 0; ++i) {
-      std::this_thread::sleep_for(50ms);
-    }
-  }
-
-  // Ends the recording; its first channel.
-  std::vector<std::int16_t> Recorded(const std::filesystem::path& file) {
-    std::this_thread::sleep_for(300ms);
-    ::kill(recorder_, SIGTERM);
-    ::waitpid(recorder_, nullptr, 0);
-    recorder_ = -1;
-    const std::string raw = ReadFile(file);
-    std::vector<std::int16_t> first(raw.size() / 4);
-    for (std::size_t i = 0; i < first.size(); ++i) {
-      std::memcpy(&first[i], raw.data() + 4 * i, 2);
-    }
-    return first;
-  }
-
- private:
-  std::filesystem::path folder_;
-  SpawnFn spawn_;
-  pid_t server_ = -1;
-  pid_t recorder_ = -1;
-};
-
 // The sound the audio device plays is the headless run's of the same keys, sample for sample,
 // through the device's own resampler and at the volume asked for, whichever way it goes out:
 // SDL's disk driver stands in for the sound card and keeps what it was given; a PulseAudio
-// server of the test's own plays it to a null sink whose monitor is recorded, the second time
-// on the device named as --list-audio-devices lists it. The headless run gives the chip's
-// sound at its own rate, which the test resamples as the device's stream does. The device's
-// sound ends before the run's, with what was queued when the window closed. The volume is the
-// device's alone: the window's recording is the headless run's, byte for byte.
+// server and a PipeWire server of the test's own play it to a null sink whose monitor is
+// recorded, the second time on the device named as --list-audio-devices lists it, and show
+// the stream in their mixer as fmnoise, with its icon and role. The headless run gives the
+// chip's sound at its own rate, which the test resamples as the device's stream does. The
+// device's sound ends before the run's, with what was queued when the window closed. The
+// volume is the device's alone: the window's recording is the headless run's, byte for byte.
 class DeviceTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DeviceTest, PlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
-  const bool pulse = std::string(GetParam()) == "pulseaudio";
-  std::optional<PulseServer> server;
-  if (pulse) {
-    if (!OnPath("pulseaudio") || !OnPath("parec") || !OnPath("pactl")) {
-      GTEST_SKIP() << "needs pulseaudio, parec and pactl";
+  using testing_support::SoundServer;
+  const std::map<std::string, SoundServer::Kind> kServers = {
+      {"pulseaudio", SoundServer::Kind::kPulseAudio}, {"pipewire", SoundServer::Kind::kPipeWire}};
+  std::optional<SoundServer> server;
+  if (const auto kind = kServers.find(GetParam()); kind != kServers.end()) {
+    if (!SoundServer::Installed(kind->second)) {
+      GTEST_SKIP() << "needs the " << kind->first << " server and its tools";
     }
-    server.emplace(folder_,
-                   [&](const auto& args, const auto& env, int fd) { return Spawn(args, env, fd); });
-    ASSERT_TRUE(server->Start()) << "the PulseAudio server did not start";
+    server.emplace(kind->second, folder_);
+    ASSERT_TRUE(server->Start()) << "the sound server did not start";
   }
   std::string device_name;
-  if (pulse) {
-    const std::string list = Output("env " + server->Env()[0] + " " + server->Env()[1] +
-                                    " XDG_RUNTIME_DIR=" + folder_.string() + " " + FMNOISE_BINARY +
-                                    " --list-audio-devices");
+  if (server) {
+    std::string list = "env";
+    for (const std::string& setting : server->Env()) {
+      list += " '" + setting + "'";
+    }
+    list = Output(list + " " + FMNOISE_BINARY + " --list-audio-devices");
     ASSERT_NE(list.find("Null Output\n"), std::string::npos) << list;
     device_name = "Null Output";
   }
@@ -895,18 +824,26 @@ TEST_P(DeviceTest, PlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
     if (volume != 100 && !device_name.empty()) {
       args.insert(args.end(), {"--audio-device", device_name});
     }
-    if (pulse) {
+    if (server) {
       server->Record(folder_ / "device.raw");
     }
-    const pid_t fmnoise = Spawn(
-        args,
-        pulse ? server->Env()
-              : std::vector<std::string>{"SDL_AUDIODRIVER=disk",
-                                         "SDL_DISKAUDIOFILE=" + (folder_ / "device.raw").string()});
+    const pid_t fmnoise =
+        Spawn(args, server ? server->Env()
+                           : std::vector<std::string>{
+                                 "SDL_AUDIODRIVER=disk",
+                                 "SDL_DISKAUDIOFILE=" + (folder_ / "device.raw").string()});
     const unsigned long window = FindWindow(volume == 100 ? "^fmnoise$" : "^fmnoise - volume");
     ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
     for (const char* key : {"K", "p", "K", "Return", "K", "shift+x"}) {
       Key(window, key);
+    }
+    if (server) {
+      const std::string streams = server->Pactl("list sink-inputs");
+      for (const char* property :
+           {"application.name = \"fmnoise\"", "application.icon_name = \"fmnoise\"",
+            "media.role = \"music\""}) {
+        EXPECT_NE(streams.find(property), std::string::npos) << property << " in\n" << streams;
+      }
     }
     Key(window, "q", /*ends_run=*/true);
     ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
@@ -944,7 +881,7 @@ TEST_P(DeviceTest, PlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
       level = static_cast<std::int16_t>(level * volume / 100);
     }
     std::vector<std::int16_t> device;
-    if (pulse) {
+    if (server) {
       device = server->Recorded(folder_ / "device.raw");
     } else {
       const std::string raw = ReadFile(folder_ / "device.raw");
@@ -960,8 +897,247 @@ TEST_P(DeviceTest, PlaysTheSoundOfTheHeadlessRunOfTheSameKeys) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, DeviceTest, ::testing::Values("disk", "pulseaudio"),
+INSTANTIATE_TEST_SUITE_P(Window, DeviceTest, ::testing::Values("disk", "pulseaudio", "pipewire"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The bytes a program writes into a pipe, read as they come: how far the program has got while
+// it runs.
+class PipeReader {
+ public:
+  PipeReader() { ::pipe2(fds_, O_CLOEXEC); }
+  ~PipeReader() { Finish(); }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+  // The end for the program's output, before Start.
+  int write_end() const { return fds_[1]; }
+  // Reading, once the program has its end.
+  void Start() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+    reader_ = std::thread([this] {
+      char chunk[4096];
+      for (ssize_t got; (got = ::read(fds_[0], chunk, sizeof chunk)) > 0;) {
+        const std::lock_guard lock(mutex_);
+        bytes_.append(chunk, static_cast<std::size_t>(got));
+      }
+    });
+  }
+  std::size_t size() {
+    const std::lock_guard lock(mutex_);
+    return bytes_.size();
+  }
+  // Everything, once the program has ended.
+  std::string Finish() {
+    if (reader_.joinable()) {
+      reader_.join();
+    }
+    for (int& fd : fds_) {
+      if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+    return bytes_;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string bytes_;
+};
+
+// A program the test started, killed when the test ends if it has not ended by then (a test
+// that fails must not wait for it).
+class Started {
+ public:
+  explicit Started(pid_t pid) : pid_(pid) {}
+  ~Started() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  void Signal(int signal_number) const { ::kill(pid_, signal_number); }
+  // Its exit status, once it has ended by itself within `longest`; none when it did not.
+  std::optional<int> EndsWithin(std::chrono::milliseconds longest) {
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// Whether the file holds the text within `longest`, looked at as it grows.
+bool ComesWithin(const std::filesystem::path& file, const std::string& text,
+                 std::chrono::milliseconds longest) {
+  const auto deadline = std::chrono::steady_clock::now() + longest;
+  while (ReadFile(file).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+constexpr const char* kLostLine =
+    "fmnoise: audio device lost (it stopped answering): running silent";
+constexpr double kSoundBytesPerSecond = 48000 * 2;  // --audio - at the default rate, mono
+
+// A sound server that dies or is stopped in the middle of a window's run.
+struct ServerFault {
+  const char* name;
+  testing_support::SoundServer::Kind kind;
+  int signal_number;  // SIGKILL or SIGSTOP
+};
+
+void PrintTo(const ServerFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+// The run goes on without the device, paced by the wall clock: its virtual time, as the sound
+// recorded to standard output shows it, keeps moving within a second of the fault (0.5 s is
+// waited for the device). The loss is said once; a stopped server that continues is played
+// through again, which is said once too. SIGTERM then ends the run with valid recordings.
+class ServerFaultTest : public WindowTest, public ::testing::WithParamInterface<ServerFault> {};
+
+TEST_P(ServerFaultTest, TheRunGoesOnWithoutTheDeviceAndPlaysAgainOnceItAnswers) {
+  using testing_support::SoundServer;
+  const ServerFault& fault = GetParam();
+  if (!SoundServer::Installed(fault.kind)) {
+    GTEST_SKIP() << "needs the sound server and its tools";
+  }
+  SoundServer server(fault.kind, folder_);
+  ASSERT_TRUE(server.Start()) << "the sound server did not start";
+  PipeReader sound;
+  Started fmnoise(Spawn({FMNOISE_BINARY, "--window", "--audio", "-", "--vgm", "run.vgm"},
+                        server.Env(), sound.write_end()));
+  sound.Start();
+  const auto stderr_file = folder_ / "stderr.txt";
+  ASSERT_NE(FindWindow(), 0u) << ReadFile(stderr_file);
+  const auto played = [&sound] { return static_cast<double>(sound.size()) / kSoundBytesPerSecond; };
+  for (int i = 0; i < 400 && played() < 1; ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_GE(played(), 1) << ReadFile(stderr_file);
+  EXPECT_EQ(Count(ReadFile(stderr_file), "fmnoise: "), 0u) << "before the fault";
+
+  server.Signal(fault.signal_number);
+  const double at_fault = played();
+  std::this_thread::sleep_for(3s);
+  EXPECT_GT(played() - at_fault, 1.5) << "virtual seconds in 3 s after the fault";
+  EXPECT_EQ(Count(ReadFile(stderr_file), kLostLine), 1u) << ReadFile(stderr_file);
+  if (fault.signal_number == SIGSTOP) {
+    server.Signal(SIGCONT);
+    EXPECT_TRUE(ComesWithin(stderr_file, "fmnoise: audio device back: playing\n", 15s))
+        << ReadFile(stderr_file);
+  }
+
+  fmnoise.Signal(SIGTERM);
+  EXPECT_EQ(fmnoise.EndsWithin(10s), 128 + SIGTERM) << ReadFile(stderr_file);
+  const std::string wav = sound.Finish();
+  EXPECT_TRUE(wav.starts_with("RIFF") && wav.substr(8, 4) == "WAVE");
+  EXPECT_TRUE(testing_support::ReadVgm(ReadFile(folder_ / "run.vgm")));
+  const std::string said = ReadFile(stderr_file);
+  EXPECT_EQ(Count(said, "fmnoise: "), fault.signal_number == SIGSTOP ? 2u : 1u) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ServerFaultTest,
+    ::testing::Values(
+        ServerFault{"PulseAudioKilled", testing_support::SoundServer::Kind::kPulseAudio, SIGKILL},
+        ServerFault{"PulseAudioStopped", testing_support::SoundServer::Kind::kPulseAudio, SIGSTOP},
+        ServerFault{"PipeWireKilled", testing_support::SoundServer::Kind::kPipeWire, SIGKILL},
+        ServerFault{"PipeWireStopped", testing_support::SoundServer::Kind::kPipeWire, SIGSTOP}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SDL's opening of a device on a PipeWire server without the session manager that links a new
+// stream waits for the server without end. A signal meanwhile ends the run within a second,
+// its recordings finished.
+TEST_F(WindowTest, ASignalEndsARunWhoseDeviceIsStillOpening) {
+  using testing_support::SoundServer;
+  if (!SoundServer::Installed(SoundServer::Kind::kPipeWireAlone)) {
+    GTEST_SKIP() << "needs PipeWire and its tools";
+  }
+  SoundServer server(SoundServer::Kind::kPipeWireAlone, folder_);
+  ASSERT_TRUE(server.Start()) << "the sound server did not start";
+  Started fmnoise(Spawn({FMNOISE_BINARY, "--window", "--audio", "run.wav"}, server.Env()));
+  ASSERT_NE(FindWindow(), 0u) << ReadFile(folder_ / "stderr.txt");
+  std::this_thread::sleep_for(500ms);  // the window is there before its device is opened
+  const auto signalled = std::chrono::steady_clock::now();
+  fmnoise.Signal(SIGTERM);
+  EXPECT_EQ(fmnoise.EndsWithin(10s), 128 + SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+  // The opening was still waited for: no line said that it was given up.
+  EXPECT_EQ(Count(ReadFile(folder_ / "stderr.txt"), "fmnoise: "), 0u);
+  SF_INFO info{};
+  SNDFILE* wav = sf_open((folder_ / "run.wav").c_str(), SFM_READ, &info);
+  EXPECT_NE(wav, nullptr);
+  sf_close(wav);
+}
+
+// Without a signal, the run goes on silent once the opening has been waited for as long as it
+// may (its virtual time moving on the wall clock), and plays through the device once the
+// session manager comes and the opening ends.
+TEST_F(WindowTest, ARunWhoseDeviceIsStillOpeningGoesOnAndPlaysOnceItOpens) {
+  using testing_support::SoundServer;
+  if (!SoundServer::Installed(SoundServer::Kind::kPipeWire)) {
+    GTEST_SKIP() << "needs PipeWire, its session manager and its tools";
+  }
+  SoundServer server(SoundServer::Kind::kPipeWireAlone, folder_);
+  ASSERT_TRUE(server.Start()) << "the sound server did not start";
+  PipeReader sound;
+  Started fmnoise(
+      Spawn({FMNOISE_BINARY, "--window", "--audio", "-"}, server.Env(), sound.write_end()));
+  sound.Start();
+  const auto stderr_file = folder_ / "stderr.txt";
+  ASSERT_TRUE(ComesWithin(stderr_file,
+                          "fmnoise: no audio device (the sound server did not answer in 3 s): "
+                          "running silent\n",
+                          15s))
+      << ReadFile(stderr_file);
+  const std::size_t silent_from = sound.size();
+  std::this_thread::sleep_for(1s);
+  EXPECT_GT(static_cast<double>(sound.size() - silent_from) / kSoundBytesPerSecond, 0.5);
+  ASSERT_TRUE(server.LinkStreams()) << "the session manager did not start";
+  EXPECT_TRUE(ComesWithin(stderr_file, "fmnoise: audio device found: playing\n", 15s))
+      << ReadFile(stderr_file);
+  fmnoise.Signal(SIGTERM);
+  EXPECT_EQ(fmnoise.EndsWithin(10s), 128 + SIGTERM) << ReadFile(stderr_file);
+}
+
+// The volume hotkeys of a window without an audio device say so in its title.
+TEST_F(WindowTest, TheVolumeHotkeysWithoutADeviceShowThatThereIsNone) {
+  const pid_t fmnoise = Spawn({FMNOISE_BINARY, "--window"}, {"SDL_AUDIODRIVER=none-such"});
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(folder_ / "stderr.txt");
+  Key(window, "ctrl+alt+equal");
+  EXPECT_NE(FindWindow("^fmnoise - no sound device$"), 0u);
+  ASSERT_TRUE(testing_support::SendWindowClose(display_, window));
+  ASSERT_EQ(Wait(fmnoise), 0) << ReadFile(folder_ / "stderr.txt");
+}
 
 // A real chip is the run's sound: the window plays it on the wall clock and silences it when it
 // is closed.

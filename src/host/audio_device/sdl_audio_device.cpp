@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "host/platform/captured_errors.h"
+#include "host/platform/environment.h"
 
 namespace host {
 namespace {
@@ -18,10 +20,34 @@ constexpr std::uint32_t kBlockUs = 4000;
 // (bench/latency counts the samples it ever found missing): two blocks.
 constexpr std::uint32_t kMarginUs = 8000;
 
+// PipeWire spells the roles capitalized (pipewire/keys.h); its PulseAudio stand-in shows this
+// one as music.
+constexpr const char* kPipeWireRole = "Music";
+// The properties a PipeWire stream takes from the environment, beside those SDL gives it: the
+// icon, which SDL has no hint for. A setting of the user's own stands.
+constexpr const char* kPipeWireProperties = "PIPEWIRE_PROPS";
+
+// The stream's name, icon and role as SDL's drivers give them to a sound server. The
+// environment is set once, before SDL's sound first starts and while no other thread of ours
+// reads it.
+void NameTheStream(const char* driver) {
+  static std::once_flag icon_set;
+  std::call_once(icon_set, [] {
+    SetEnvironmentDefault(kPipeWireProperties, std::string("application.icon_name=") + kStreamIcon);
+  });
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kStreamName);
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kStreamName);
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE,
+              driver != nullptr && SDL_strcmp(driver, SdlAudioDevice::kPipeWire) == 0
+                  ? kPipeWireRole
+                  : kStreamRole);
+}
+
 // SDL's sound with that driver (SDL's own choice for none). SDL tries the sound servers and
 // ALSA in turn, and ALSA says on standard error what it could not find; fmnoise says once
-// whether there is sound.
+// whether there is sound. Each start is ended by one SDL_QuitSubSystem.
 bool StartAudio(const char* driver) {
+  NameTheStream(driver);
   bool started = false;
   CaptureStandardError([&] {
     if (driver != nullptr) {
@@ -56,24 +82,31 @@ bool SdlAudioDevice::DriverStarts(const char* driver) {
   return started;
 }
 
-std::vector<std::string> SdlAudioDevice::Names(const char* driver) {
-  std::vector<std::string> names;
-  if (StartAudio(driver)) {
-    const int count = SDL_GetNumAudioDevices(0);
-    for (int i = 0; i < count; ++i) {
-      if (const char* name = SDL_GetAudioDeviceName(i, 0)) {
-        names.emplace_back(name);
-      }
-    }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+SdlAudioDevice::Listing SdlAudioDevice::Names(const char* driver) {
+  Listing listing;
+  if (!StartAudio(driver)) {
+    listing.error = SDL_GetError();
+    return listing;
   }
-  return names;
+  listing.driver = SDL_GetCurrentAudioDriver();
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    if (const char* name = SDL_GetAudioDeviceName(i, 0)) {
+      listing.names.emplace_back(name);
+    }
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return listing;
 }
 
-std::variant<std::unique_ptr<AudioDevice>, std::string> SdlAudioDevice::Open(
-    std::uint32_t rate, const std::string& name, int volume_percent, const char* driver) {
+void SdlAudioDevice::ThreadEnds() {
+  SDL_TLSCleanup();
+}
+
+OpenedDevice SdlAudioDevice::Open(std::uint32_t rate, const std::string& name, int volume_percent,
+                                  const char* driver) {
   if (!StartAudio(driver)) {
-    return NoDeviceLine(SDL_GetError());
+    return Unopened(SDL_GetError());
   }
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(rate);
@@ -90,7 +123,9 @@ std::variant<std::unique_ptr<AudioDevice>, std::string> SdlAudioDevice::Open(
     device->id_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
   });
   if (device->id_ == 0) {
-    return NoDeviceLine(SDL_GetError());
+    NoAudioDevice why = Unopened(SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return why;
   }
   return device;
 }
@@ -99,26 +134,30 @@ SdlAudioDevice::~SdlAudioDevice() {
   // Closing waits for the callback to return: nothing takes from the queue after it.
   if (id_ != 0) {
     SDL_CloseAudioDevice(id_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 }
 
-void SdlAudioDevice::Play(std::span<const std::int16_t> samples) {
+bool SdlAudioDevice::Start(AudioClock::time_point deadline) {
+  // Unpausing takes the lock SDL holds around the callback, which takes ours.
+  SDL_PauseAudioDevice(id_, 0);
+  std::unique_lock lock(mutex_);
+  return taken_.wait_until(lock, deadline, [&] { return started_; });
+}
+
+bool SdlAudioDevice::Play(std::span<const std::int16_t> samples, AudioClock::time_point deadline) {
   std::unique_lock lock(mutex_);
   queue_.insert(queue_.end(), samples.begin(), samples.end());
-  if (!playing_) {
-    // The device starts once the margin is there, so that its first block is whole.
-    if (queue_.size() <= margin_) {
-      return;
-    }
-    playing_ = true;
-    // Unpausing takes the lock SDL holds around the callback, which takes ours.
-    lock.unlock();
-    SDL_PauseAudioDevice(id_, 0);
-    lock.lock();
+  // A device that SDL found gone (its own thread then calls the callback on a timer of its
+  // own, for a device that plays nothing).
+  if (SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED) {
+    return false;
   }
   waiting_ = true;
-  taken_.wait(lock, [&] { return released_ || queue_.size() <= margin_; });
+  const bool taken =
+      taken_.wait_until(lock, deadline, [&] { return released_ || queue_.size() <= margin_; });
   waiting_ = false;
+  return taken;
 }
 
 void SdlAudioDevice::Release() {
@@ -133,13 +172,16 @@ void SdlAudioDevice::Fill(std::span<std::int16_t> block) {
   bool wake = false;
   {
     const std::lock_guard lock(mutex_);
-    const std::size_t count = std::min(block.size(), queue_.size());
+    wake = !started_;  // Start waits for this
+    started_ = true;
+    fed_ = fed_ || queue_.size() > margin_;
+    const std::size_t count = fed_ ? std::min(block.size(), queue_.size()) : 0;
     std::copy_n(queue_.begin(), count, block.begin());
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
     std::fill(block.begin() + static_cast<std::ptrdiff_t>(count), block.end(), 0);
     ApplyVolume(block.first(count));
     // The PC is woken only when what it waits for has come: not at every block.
-    wake = waiting_ && queue_.size() <= margin_;
+    wake = wake || (waiting_ && queue_.size() <= margin_);
   }
   if (wake) {
     taken_.notify_one();

@@ -85,7 +85,13 @@ RunPlan PlanOf(const Options& options) {
   RunPlan plan = builder.Finish();
   // The devices are this machine's: the portable plan takes any name, the command line knows.
   if (!plan.audio_device.empty()) {
-    const std::vector<std::string> names = AudioDeviceNames();
+    const AudioDeviceList devices = ListAudioDevices();
+    if (!devices.answered) {
+      throw PlanRefusal(
+          fmt::format("--audio-device {}: {}", Quoted(plan.audio_device), NoAnswerReason()),
+          kExitFailure);
+    }
+    const std::vector<std::string>& names = devices.names;
     if (std::find(names.begin(), names.end(), plan.audio_device) == names.end()) {
       throw PlanRefusal(
           fmt::format("--audio-device {}: no audio device of that name (fmnoise {} lists them)",
@@ -285,9 +291,19 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     return line;
   }
   if (options.list_audio_devices) {
-    line.exit_status = kExitOk;
-    for (const std::string& name : AudioDeviceNames()) {
+    const AudioDeviceList devices = ListAudioDevices();
+    for (const std::string& name : devices.names) {
       line.message += name + "\n";
+    }
+    // A sound output without devices is an answer; a server that does not answer is not.
+    if (!devices.answered) {
+      line.exit_status = kExitFailure;
+      line.message = devices.none;
+    } else {
+      line.exit_status = kExitOk;
+      if (devices.names.empty()) {
+        line.notes.push_back(devices.none);
+      }
     }
     return line;
   }

@@ -26,8 +26,9 @@ struct CommandLine {
   // standard error).
   std::optional<int> exit_status;
   std::string message;
-  // Otherwise the run to carry out, and by which front end, and the lines to say on standard
-  // error before it begins.
+  // Otherwise the run to carry out, and by which front end. Either way, the lines to say on
+  // standard error first (beside --list-audio-devices, that there are none; before a run, what
+  // it will write).
   const FrontEnd* front_end = nullptr;
   RunPlan plan;
   std::vector<std::string> notes;

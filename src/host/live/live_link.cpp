@@ -9,8 +9,8 @@ constexpr auto kPausePollInterval = std::chrono::milliseconds(10);
 
 }  // namespace
 
-LiveLink::LiveLink(AudioDevice* device, bool reduced_motion)
-    : device_(device), shown_(reduced_motion) {}
+LiveLink::LiveLink(AudioOutput* output, bool reduced_motion)
+    : output_(output), shown_(reduced_motion) {}
 
 // The frame is shown within a frame of its hand-over, so the guard counts its flashes on the
 // wall clock of now: what the person sees, however the PC is paced.
@@ -33,13 +33,13 @@ void LiveLink::FrameStarted(const machine::Frame& frame) {
 
 void LiveLink::HostAudio(std::span<const std::int16_t> samples) {
   // Returns at once once Stop has released the device.
-  device_->Play(samples);
+  device_paces_ = output_->Play(samples);
 }
 
 void LiveLink::Stop() {
   stopping_ = true;
-  if (device_ != nullptr) {
-    device_->Release();
+  if (output_ != nullptr) {
+    output_->Release();
   }
 }
 
@@ -65,9 +65,13 @@ void LiveLink::Pace(std::uint64_t frame_start_ns) {
     }
     wall_.Delay(WallSchedule::Clock::now() - paused_at);
   }
-  if (device_ == nullptr) {
+  if (!device_paces_) {
+    if (device_paced_) {
+      wall_.Restart();  // the virtual time the device stood still is not made up for
+    }
     wall_.Pace(frame_start_ns);
   }
+  device_paced_ = device_paces_;
 }
 
 }  // namespace host

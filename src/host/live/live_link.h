@@ -4,9 +4,10 @@
 // The audio device is the master clock: the PC hands its sound on in pieces of about a
 // millisecond, and after each it sleeps until the device wants more (audio_device.h). A key's
 // sound waits behind what the device holds and what the resampler holds back, and nothing
-// else. Without a device (muted, none, or a real chip that is the run's sound) the
-// PC is paced by the wall clock, frame by frame, on a schedule that a pause delays by as long
-// as it lasted.
+// else. Without a device (muted, none, or a real chip that is the run's sound), and while the
+// device does not answer (audio_output.h), the PC is paced by the wall clock, frame by frame,
+// on a schedule that starts from where the run stands and that a pause delays by as long as
+// it lasted.
 #pragma once
 
 #include <atomic>
@@ -15,7 +16,7 @@
 #include <mutex>
 #include <optional>
 
-#include "host/audio_device/audio_device.h"
+#include "host/audio_device/audio_output.h"
 #include "host/interactive/shown_picture.h"
 #include "host/picture/picture.h"
 #include "host/run/wall_schedule.h"
@@ -36,8 +37,8 @@ struct LiveFrame {
 
 class LiveLink final : public machine::FrameObserver, public HostAudioSink, public machine::Pacer {
  public:
-  // device: the sound's way out, or nothing; reduced_motion: every flash is shown softened.
-  LiveLink(AudioDevice* device, bool reduced_motion);
+  // output: the sound's way out, or nothing; reduced_motion: every flash is shown softened.
+  LiveLink(AudioOutput* output, bool reduced_motion);
 
   void FrameStarted(const machine::Frame& frame) override;
   void HostAudio(std::span<const std::int16_t> samples) override;
@@ -59,7 +60,9 @@ class LiveLink final : public machine::FrameObserver, public HostAudioSink, publ
   void Stop();
 
  private:
-  AudioDevice* device_;
+  AudioOutput* output_;
+  bool device_paces_ = false;  // the device answered the last sound handed on
+  bool device_paced_ = false;  // and the one before the last frame's pace
   WallSchedule wall_;
   std::atomic<bool> paused_ = false;
   std::atomic<bool> stopping_ = false;

@@ -5,25 +5,30 @@
 namespace host {
 namespace {
 
-std::unique_ptr<AudioDevice> OpenDevice(const RunPlan& plan, std::string& no_sound) {
-  auto opened = OpenAudioDevice(plan.rate, plan.audio_device, plan.volume);
-  if (auto* why = std::get_if<std::string>(&opened)) {
-    no_sound = std::move(*why);
+// The sound's way out, once the first opening of its device is done or has been waited for as
+// long as it may: none when there is no device to be had, and why in `no_sound`.
+std::unique_ptr<AudioOutput> OpenOutput(const RunPlan& plan, const PowerSwitchOnSignals& signals,
+                                        std::string& no_sound) {
+  auto output = std::make_unique<AudioOutput>(plan.rate, plan.audio_device, plan.volume);
+  const AudioOutput::Opening opening =
+      output->AwaitOpening([&signals] { return signals.signalled_status() != 0; });
+  no_sound = opening.line;
+  if (opening.state == AudioOutput::Opening::State::kNone) {
     return nullptr;
   }
-  return std::move(std::get<std::unique_ptr<AudioDevice>>(opened));
+  return output;
 }
 
 }  // namespace
 
-LiveRun::LiveRun(const RunPlan& plan)
+LiveRun::LiveRun(const RunPlan& plan, const PowerSwitchOnSignals& signals)
     : chip(plan.real_chip ? std::make_unique<RealChip>(*plan.real_chip) : nullptr),
-      device(plan.mute || chip ? nullptr : OpenDevice(plan, no_sound)),
+      output(plan.mute || chip ? nullptr : OpenOutput(plan, signals, no_sound)),
       keyboard(plan.stops),
-      link(device.get(), plan.reduced_motion),
+      link(output.get(), plan.reduced_motion),
       session(plan, keyboard, &link, OpenFileSink) {
   session.Listen(static_cast<machine::FrameObserver&>(link));
-  if (device) {
+  if (output) {
     sound = std::make_unique<AudioStream>(plan.rate, Resampling::kLive);
     sound->AddSink(link);
     session.pc().AddAudioObserver(*sound);

@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "host/audio_device/audio_device.h"
+#include "host/audio_device/audio_output.h"
 #include "host/interactive/live_keyboard.h"
 #include "host/live/live_link.h"
+#include "host/platform/signals.h"
 #include "host/run/run_plan.h"
 #include "host/run/session.h"
 #include "host/serial_chip/real_chip.h"
@@ -19,15 +20,17 @@
 namespace host {
 
 struct LiveRun {
-  // Throws CannotRun for a real chip that cannot be opened.
-  explicit LiveRun(const RunPlan& plan);
+  // Throws CannotRun for a real chip that cannot be opened. The wait for the audio device ends
+  // at the first of the signals.
+  LiveRun(const RunPlan& plan, const PowerSwitchOnSignals& signals);
 
   // The run is over: the real chip silenced, the recordings completed; the final exit status.
   int Finish(int status);
 
-  std::unique_ptr<RealChip> chip;       // first: nothing else is made for a chip that fails
-  std::string no_sound;                 // why a run that wanted sound has none, or empty
-  std::unique_ptr<AudioDevice> device;  // none when muted, when a real chip sounds, or none here
+  std::unique_ptr<RealChip> chip;  // first: nothing else is made for a chip that fails
+  std::string no_sound;            // why a run that wanted sound has none (yet), or empty
+  // None when muted, when a real chip sounds, or when there is no device to be had.
+  std::unique_ptr<AudioOutput> output;
   LiveKeyboard keyboard;
   LiveLink link;
   Session session;

@@ -1,9 +1,13 @@
 #include "host/platform/messages.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
+
+#include "host/platform/captured_errors.h"
 
 namespace host {
 namespace {
@@ -102,7 +106,21 @@ std::string ListNames(std::vector<std::string_view> names, std::string_view conj
 void Say(std::string_view line) {
   // Standard error that cannot be written has nobody to tell: its failure is not thrown.
   const std::string said = "fmnoise: " + Printable(line) + "\n";
-  std::fwrite(said.data(), 1, said.size(), stderr);
+  const int own = OwnStandardError();
+  if (own == STDERR_FILENO) {
+    std::fwrite(said.data(), 1, said.size(), stderr);
+    return;
+  }
+  for (std::string_view left = said; !left.empty();) {
+    const ssize_t written = ::write(own, left.data(), left.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    left.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 }  // namespace host

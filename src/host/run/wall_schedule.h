@@ -29,6 +29,9 @@ class WallSchedule final : public machine::Pacer {
   Clock::time_point DueAt(std::uint64_t virtual_ns) const;
   // Everything that has not fallen due yet falls due `by` later.
   void Delay(Clock::duration by);
+  // The schedule starts again at the next Pace, from the virtual time it is given: a run that
+  // something else paced for a while goes on from where it stands.
+  void Restart() { started_ = false; }
   void Pace(std::uint64_t frame_start_ns) override;
 
  private:

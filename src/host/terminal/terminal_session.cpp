@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "host/live/live_run.h"
 #include "host/platform/messages.h"
@@ -26,11 +29,16 @@ bool TerminalAvailable() {
 int RunTerminal(const RunPlan& plan) {
   // The handlers stand before the first output is made and until the last is finished.
   PowerSwitchOnSignals signals;
-  LiveRun live(plan);
+  LiveRun live(plan, signals);
   Session& session = live.session;
   signals.Attach(session);
 
   int status = kExitOk;
+  // What was said of the sound, for once the terminal shows its own lines again.
+  std::vector<std::string> said;
+  if (!live.no_sound.empty()) {
+    said.push_back(live.no_sound);
+  }
   {
     RawTerminal terminal;
     const char* colorterm = std::getenv("COLORTERM");
@@ -65,7 +73,16 @@ int RunTerminal(const RunPlan& plan) {
       if (const auto size = terminal.NewSize()) {
         screen.Resize(size->columns, size->rows);
       }
-      if (const auto frame = live.link.TakeFresh()) {
+      std::optional<LiveFrame> frame = live.link.TakeFresh();
+      // The audio device lost, or playing again: on the status line, drawn at once.
+      for (std::string& line : live.output ? live.output->TakeNews() : std::vector<std::string>{}) {
+        screen.SetStatus(line);
+        said.push_back(std::move(line));
+        if (!frame) {
+          frame = live.link.Latest();
+        }
+      }
+      if (frame) {
         terminal.Write(screen.Draw(*frame));
       }
     }
@@ -73,8 +90,8 @@ int RunTerminal(const RunPlan& plan) {
   }
   signals.Finishing();
   // Said again once the terminal shows its own lines: the status line went with the picture.
-  if (!live.no_sound.empty()) {
-    Say(live.no_sound);
+  for (const std::string& line : said) {
+    Say(line);
   }
   return live.Finish(status);
 }

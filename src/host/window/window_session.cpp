@@ -146,11 +146,15 @@ void SetIcon(SDL_Window* window) {
 // The step of the volume hotkeys, in percent.
 constexpr int kVolumeStep = 10;
 
-// The window's title: the program's name, and what the person has set going.
-std::string Title(bool paused, bool recording_audio, bool capturing_vgm, int volume) {
+// The window's title: the program's name, and what the person has set going. The volume is
+// none without a device to play at it.
+std::string Title(bool paused, bool recording_audio, bool capturing_vgm,
+                  std::optional<int> volume) {
   std::string title = kTitle;
-  if (volume != 100) {
-    title += fmt::format(" - volume {}%", volume);
+  if (!volume) {
+    title += " - no sound device";
+  } else if (*volume != 100) {
+    title += fmt::format(" - volume {}%", *volume);
   }
   if (paused) {
     title += " - paused";
@@ -203,7 +207,7 @@ class WindowRun {
       : plan_(plan),
         window_(window),
         screen_(window),
-        live_(plan),
+        live_(plan, signals_),
         hotkey_recordings_(live_.session, NextFreeName),
         panel_(live_.session, plan.rate),
         fullscreen_(plan.fullscreen) {
@@ -229,6 +233,7 @@ class WindowRun {
       if (signals_.signalled_status() != 0) {
         live_.link.Stop();  // a paused PC must hear the switch too
       }
+      SayNews();
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, kLongestWaitMs)) {
         do {
@@ -238,6 +243,7 @@ class WindowRun {
       Draw();
     }
     pc_thread.join();
+    SayNews();
     signals_.Finishing();
     hotkey_recordings_.Finish(live_.session.pc().clock().now_ns());
     return live_.Finish(status);
@@ -341,8 +347,22 @@ class WindowRun {
     placed_ = false;
   }
 
+  // The audio device lost, or playing again.
+  void SayNews() {
+    if (live_.output) {
+      for (const std::string& line : live_.output->TakeNews()) {
+        Say(line);
+      }
+    }
+  }
+
   void Retitle() {
-    const int volume = live_.device ? live_.device->volume() : 100;
+    std::optional<int> volume = 100;
+    if (live_.output) {
+      volume = live_.output->volume();
+    } else if (volume_asked_) {
+      volume.reset();
+    }
     SDL_SetWindowTitle(window_, Title(paused_, recording_audio_, capturing_vgm_, volume).c_str());
   }
 
@@ -375,12 +395,14 @@ class WindowRun {
     Retitle();
   }
 
-  // The device's volume only: the recordings keep the run's sound as it is.
+  // The device's volume only: the recordings keep the run's sound as it is. Without a device
+  // the title says that there is none.
   void ChangeVolume(int step) {
-    if (live_.device) {
-      live_.device->SetVolume(std::clamp(live_.device->volume() + step, 0, 100));
-      Retitle();
+    if (live_.output) {
+      live_.output->SetVolume(std::clamp(live_.output->volume() + step, 0, 100));
     }
+    volume_asked_ = true;
+    Retitle();
   }
   void VolumeUp() { ChangeVolume(kVolumeStep); }
   void VolumeDown() { ChangeVolume(-kVolumeStep); }
@@ -454,6 +476,7 @@ class WindowRun {
   bool paused_ = false;
   bool recording_audio_ = false;
   bool capturing_vgm_ = false;
+  bool volume_asked_ = false;             // a volume hotkey was pressed
   std::optional<SDL_Rect> before_panel_;  // the window's place and size, if the panel grew it
   bool resized_ = false;
   bool exposed_ = false;
@@ -503,7 +526,13 @@ int RunWindow(const RunPlan& plan) {
     status = run.Run();
   }
   SDL_DestroyWindow(window);
-  SDL_Quit();
+  // SDL's audio is not shut down under an opening of a device that never came back: the
+  // process ends with it.
+  if (SoundLibraryHeld()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  } else {
+    SDL_Quit();
+  }
   return status;
 }
 
