@@ -151,9 +151,10 @@ int main(int argc, char** argv) {
       const double reference_s = BestOf3([&] {
         RenderBare(std::make_unique<testing_support::AdplugNuked>(), log.writes, end_ns);
       });
-      fmt::print("the whole program with {} against AdPlug's Nuked OPL3 alone: {:.3f} of its CPU "
-                 "time ({:.1f} virtual seconds per CPU second)\n",
-                 kind.name, program_s / reference_s, seconds / reference_s);
+      fmt::print(
+          "the whole program with {} against AdPlug's Nuked OPL3 alone: {:.3f} of its CPU "
+          "time ({:.1f} virtual seconds per CPU second)\n",
+          kind.name, program_s / reference_s, seconds / reference_s);
     }
   }
   for (const host::OutputRequest& recording : recordings) {

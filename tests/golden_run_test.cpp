@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "golden_runs.h"
 #include "host/picture/png_encoder.h"
 #include "png_reader.h"
-#include "golden_runs.h"
 #include "run_binary.h"
 #include "sha256.h"
 

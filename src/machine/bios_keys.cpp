@@ -194,24 +194,11 @@ constexpr std::uint8_t kTopRowFirst = 0x02;
 constexpr std::uint8_t kTopRowLast = 0x0D;
 constexpr std::uint8_t kAltTopRowFirst = 0x78;
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The lookups are kept out of line: inlined, each loop over a table would be unrolled at every
 // call, which the page's module pays for in its size.
 [[gnu::noinline]] const KeypadKey* KeypadKeyNamed(std::string_view name) {
   for (const KeypadKey& k : kKeypadKeys) {
-    if (SameNameIgnoringCase(k.name, name)) {
+    if (SameKeyName(k.name, name)) {
       return &k;
     }
   }
@@ -310,7 +297,7 @@ std::vector<std::string_view> KeyNames() {
 
 std::optional<BiosKey> KeyForName(std::string_view name) {
   for (const NamedKey& k : kNamedKeys) {
-    if (SameNameIgnoringCase(k.name, name)) {
+    if (SameKeyName(k.name, name)) {
       return k.key;
     }
   }
@@ -319,7 +306,7 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
   }
   for (const ModifierName& m : kModifierNames) {
     if (name.size() <= m.prefix.size() ||
-        !SameNameIgnoringCase(name.substr(0, m.prefix.size()), m.prefix)) {
+        !SameKeyName(name.substr(0, m.prefix.size()), m.prefix)) {
       continue;
     }
     const std::string_view rest = name.substr(m.prefix.size());
@@ -334,12 +321,12 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
       return std::nullopt;
     }
     for (const ModifiedKey& k : kModifiedKeys) {
-      if (SameNameIgnoringCase(k.name, rest)) {
+      if (SameKeyName(k.name, rest)) {
         return KeyForName(k.name, m.modifiers);
       }
     }
     for (const ChordedCharacterKey& k : kChordedCharacterKeys) {
-      if (SameNameIgnoringCase(k.name, rest)) {
+      if (SameKeyName(k.name, rest)) {
         return KeyForName(k.name, m.modifiers);
       }
     }
@@ -425,7 +412,7 @@ std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers) {
     return KeyForCharacter(c);
   }
   for (const std::string_view key : kBreakKeys) {
-    if (SameNameIgnoringCase(key, name)) {
+    if (SameKeyName(key, name)) {
       return modifiers.ctrl ? KeyForName("Ctrl-Break") : std::nullopt;
     }
   }
@@ -433,13 +420,13 @@ std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers) {
     return KeyForName(name);
   }
   for (const ModifiedKey& k : kModifiedKeys) {
-    if (SameNameIgnoringCase(k.name, name)) {
+    if (SameKeyName(k.name, name)) {
       const std::uint8_t scan = modifiers.alt ? k.alt : modifiers.ctrl ? k.ctrl : k.shift;
       return scan != 0 ? std::optional(BiosKey{0x00, scan}) : std::nullopt;
     }
   }
   for (const ChordedCharacterKey& k : kChordedCharacterKeys) {
-    if (SameNameIgnoringCase(k.name, name)) {
+    if (SameKeyName(k.name, name)) {
       return modifiers.alt ? k.alt : modifiers.ctrl ? k.ctrl : k.shift;
     }
   }
@@ -458,6 +445,19 @@ std::optional<BiosKey> AltKeyForCharacter(char character) {
     return BiosKey{0x00, static_cast<std::uint8_t>(kAltTopRowFirst + k->scan - kTopRowFirst)};
   }
   return BiosKey{0x00, k->scan};
+}
+
+bool SameKeyName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace machine

@@ -75,5 +75,8 @@ std::optional<BiosKey> KeyForName(std::string_view name, Modifiers modifiers);
 // the top row's keys from 1 to =, which have codes of their own (0x78-0x83, Alt-! is Alt-1),
 // and the space bar, which gives 20/39 as without Alt.
 std::optional<BiosKey> AltKeyForCharacter(char character);
+// Whether two key names are one: a key script's names are taken whatever their case ("esc",
+// "F5", "keypad7").
+bool SameKeyName(std::string_view a, std::string_view b);
 
 }  // namespace machine

@@ -34,19 +34,6 @@ bool SameShiftKeys(const machine::Modifiers& a, const machine::Modifiers& b) {
   return a.shift == b.shift && a.ctrl == b.ctrl && a.alt == b.alt;
 }
 
-bool SameKeyName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const HotkeyRow> Hotkeys() {
@@ -78,7 +65,7 @@ std::string HotkeyText(const HotkeyRow& row) {
 std::optional<Hotkey> HotkeyFor(const KeyPress& press, LiveFrontEnd front_end) {
   for (const HotkeyRow& row : kHotkeys) {
     if (TakesHotkey(row, front_end) && SameShiftKeys(row.chord.modifiers, press.modifiers) &&
-        SameKeyName(row.chord.key, press.key)) {
+        machine::SameKeyName(row.chord.key, press.key)) {
       return row.hotkey;
     }
   }

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "host/platform/byte_sink.h"
-#include "host/sound/audio_stream.h"
 #include "host/recorders/recorder.h"
 #include "host/recorders/tags.h"
+#include "host/sound/audio_stream.h"
 
 namespace host {
 

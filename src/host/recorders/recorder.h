@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "host/platform/byte_sink.h"
-#include "host/sound/audio_stream.h"
 #include "host/recorders/tags.h"
+#include "host/sound/audio_stream.h"
 #include "machine/emulated_pc.h"
 
 namespace host {

@@ -12,11 +12,11 @@
 
 #include "host/platform/byte_sink.h"
 #include "host/platform/signals.h"
-#include "host/sound/audio_stream.h"
 #include "host/recorders/recorder.h"
 #include "host/recorders/recordings.h"
 #include "host/run/exit_status.h"
 #include "host/run/run_plan.h"
+#include "host/sound/audio_stream.h"
 #include "machine/emulated_pc.h"
 
 namespace host {
