@@ -1,0 +1,278 @@
+// A browser driven over W3C WebDriver (the classic HTTP protocol), for an engine whose driver
+// speaks nothing else (WebKitGTK's WebKitWebDriver): a session, and pages that answer the part
+// of puppeteer's Page that the page's tests and bench/web-page use, so that one test runs in
+// every engine. Each page is a window of the session of its own (the session's first window is
+// kept blank, so that closing the last page leaves the session); every command switches to its
+// window first.
+//
+// What classic WebDriver cannot see is collected in the page itself: uncaught errors, rejected
+// promises and console.error from the moment a load ends (an error while the page's scripts
+// first run shows as the page never getting ready), and every resource the document fetched.
+// They reach the page's `problems` with the result of each evaluate.
+import fs from 'node:fs';
+
+const kDriverStartMs = 10000;
+const kScriptTimeoutMs = 180000;
+const kPollMs = 50;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Puppeteer's key names as WebDriver's key values (the spec's table of normalised keys); a
+// printable key is its character.
+const kKeys = {
+  Backspace: '\uE003', Tab: '\uE004', Clear: '\uE005', Enter: '\uE007', Shift: '\uE008',
+  Control: '\uE009', Alt: '\uE00A', Pause: '\uE00B', Escape: '\uE00C', Space: ' ',
+  PageUp: '\uE00E', PageDown: '\uE00F', End: '\uE010', Home: '\uE011', ArrowLeft: '\uE012',
+  ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Insert: '\uE016',
+  Delete: '\uE017', Meta: '\uE03D', BracketLeft: '[', BracketRight: ']', Backslash: '\\',
+  Minus: '-', Equal: '=', Semicolon: ';', Quote: "'", Comma: ',', Period: '.', Slash: '/',
+  Backquote: '`',
+};
+for (let n = 1; n <= 12; ++n) {
+  kKeys[`F${n}`] = String.fromCharCode(0xE031 + n - 1);
+}
+const keyValue = (key) => kKeys[key] ?? (/^Digit\d$/.test(key) ? key.slice(5) : key);
+
+// Installed in the page after every load: what went wrong there, for the test to read.
+const kCollector = `if (!window.__problems) {
+  window.__problems = [];
+  const site = location.origin + '/';
+  const seen = new Set();
+  window.addEventListener('error', (event) => window.__problems.push('uncaught: ' + event.message));
+  window.addEventListener('unhandledrejection', (event) =>
+    window.__problems.push('uncaught: ' + (event.reason && event.reason.message || event.reason)));
+  const error = console.error.bind(console);
+  console.error = (...args) => { window.__problems.push('console error: ' + args.join(' ')); error(...args); };
+  window.__outside = () => performance.getEntriesByType('resource').map((entry) => entry.name)
+    .filter((name) => !name.startsWith(site) && !name.startsWith('blob:') && !seen.has(name) && seen.add(name))
+    .map((name) => 'request outside the site: ' + name);
+}`;
+
+// A session of the driver at `url` (the driver's own address) with those capabilities.
+export async function webDriverSession(url, capabilities) {
+  const send = async (method, path, body) => {
+    const response = await fetch(`${url}${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const { value } = await response.json();
+    if (value !== null && typeof value === 'object' && typeof value.error === 'string') {
+      throw new Error(`WebDriver ${method} ${path}: ${value.error}: ${value.message}`);
+    }
+    return value;
+  };
+  let created = null;
+  for (const started = Date.now(); created === null;) {
+    try {
+      created = await send('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
+    } catch (error) {
+      if (!/fetch failed|ECONNREFUSED/.test(String(error.cause ?? error.message)) ||
+          Date.now() - started > kDriverStartMs) {
+        throw error;
+      }
+      await sleep(kPollMs);
+    }
+  }
+  const session = (method, path = '', body = undefined) =>
+    send(method, `/session/${created.sessionId}${path}`, body);
+  await session('POST', '/timeouts', { script: kScriptTimeoutMs, pageLoad: 60000 });
+  return new WebDriverBrowser(session, await session('GET', '/window'));
+}
+
+class WebDriverBrowser {
+  #session;
+  #current;
+
+  constructor(session, firstWindow) {
+    this.#session = session;
+    this.#current = firstWindow;
+  }
+
+  // The session's commands for the window `handle`.
+  async inWindow(handle) {
+    if (this.#current !== handle) {
+      await this.#session('POST', '/window', { handle });
+      this.#current = handle;
+    }
+    return this.#session;
+  }
+
+  async newPage() {
+    const { handle } = await this.#session('POST', '/window/new', { type: 'window' });
+    return new WebDriverPage(this, handle);
+  }
+
+  closed(handle) {
+    if (this.#current === handle) {
+      this.#current = null;
+    }
+  }
+
+  close() {
+    return this.#session('DELETE').catch(() => {});
+  }
+}
+
+class WebDriverPage {
+  #browser;
+  #handle;
+  #problems = [];  // what openPage collects: the page's own list
+  #site = null;
+
+  constructor(browser, handle) {
+    this.#browser = browser;
+    this.#handle = handle;
+    this.keyboard = {
+      down: (key) => this.#actions([{ type: 'keyDown', value: keyValue(key) }]),
+      up: (key) => this.#actions([{ type: 'keyUp', value: keyValue(key) }]),
+      press: (key) => this.#actions([{ type: 'keyDown', value: keyValue(key) },
+        { type: 'keyUp', value: keyValue(key) }]),
+    };
+  }
+
+  // The list that openPage gives as problems.
+  collectProblems(problems) {
+    this.#problems = problems;
+  }
+
+  async #session() {
+    return this.#browser.inWindow(this.#handle);
+  }
+
+  async #actions(keyActions) {
+    const session = await this.#session();
+    await session('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: keyActions }] });
+  }
+
+  async #loaded() {
+    const session = await this.#session();
+    await session('POST', '/execute/sync', { script: kCollector, args: [] });
+  }
+
+  async setViewport({ width, height }) {
+    const session = await this.#session();
+    // The window's frame and toolbar take some of its size: the window is made larger by what
+    // they take.
+    await session('POST', '/window/rect', { width, height });
+    const inner = await session('POST', '/execute/sync',
+      { script: 'return [innerWidth, innerHeight]', args: [] });
+    if (inner[0] !== width || inner[1] !== height) {
+      await session('POST', '/window/rect', { width: 2 * width - inner[0], height: 2 * height - inner[1] });
+    }
+  }
+
+  async goto(url) {
+    this.#site = new URL(url).origin;
+    const session = await this.#session();
+    await session('POST', '/url', { url });
+    await this.#loaded();
+  }
+
+  async reload() {
+    const session = await this.#session();
+    await session('POST', '/refresh', {});
+    await this.#loaded();
+  }
+
+  url() {
+    return this.#site;
+  }
+
+  // Runs fn(...args) in the page and gives what it returns (or resolves to), as puppeteer's
+  // evaluate does; an exception or a rejection comes back with its message.
+  async evaluate(fn, ...args) {
+    const session = await this.#session();
+    const script = `const done = arguments[arguments.length - 1];
+      const take = () => (window.__problems ? window.__problems.splice(0).concat(window.__outside()) : []);
+      Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
+        .then((value) => done({ value: value === undefined ? null : value, problems: take() }),
+          (error) => done({ error: String(error && error.message || error), problems: take() }));`;
+    const result = await session('POST', '/execute/async', { script, args });
+    this.#problems.push(...result.problems);
+    if (result.error !== undefined) {
+      throw new Error(result.error);
+    }
+    return result.value;
+  }
+
+  async waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
+    for (const started = Date.now(); ;) {
+      if (await this.evaluate(fn, ...args)) {
+        return;
+      }
+      if (Date.now() - started > timeout) {
+        throw new Error(`waiting failed: ${timeout} ms exceeded`);
+      }
+      await sleep(kPollMs);
+    }
+  }
+
+  $eval(selector, fn, ...args) {
+    return this.evaluate(`(selector, ...args) => (${fn})(document.querySelector(selector), ...args)`,
+      selector, ...args);
+  }
+
+  $$eval(selector, fn, ...args) {
+    return this.evaluate(`(selector, ...args) => (${fn})([...document.querySelectorAll(selector)], ...args)`,
+      selector, ...args);
+  }
+
+  async #element(selector) {
+    const session = await this.#session();
+    const found = await session('POST', '/element', { using: 'css selector', value: selector });
+    return { session, id: Object.values(found)[0] };
+  }
+
+  // A pointer's actions at the middle of the element.
+  async #pointer(selector, pointerType, actions) {
+    const { session, id } = await this.#element(selector);
+    const origin = { 'element-6066-11e4-a52e-4f735466cecf': id };
+    await session('POST', '/actions', { actions: [{ type: 'pointer', id: pointerType,
+      parameters: { pointerType },
+      actions: [{ type: 'pointerMove', x: 0, y: 0, origin }, ...actions] }] });
+  }
+
+  click(selector) {
+    return this.#pointer(selector, 'mouse', [{ type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 }]);
+  }
+
+  tap(selector) {
+    return this.#pointer(selector, 'touch', [{ type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 }]);
+  }
+
+  hover(selector) {
+    return this.#pointer(selector, 'mouse', []);
+  }
+
+  focus(selector) {
+    return this.$eval(selector, (element) => element.focus());
+  }
+
+  select(selector, value) {
+    return this.$eval(selector, (element, value) => {
+      element.value = value;
+      element.dispatchEvent(new Event('input', { bubbles: true }));
+      element.dispatchEvent(new Event('change', { bubbles: true }));
+    }, value);
+  }
+
+  async screenshot({ path }) {
+    const session = await this.#session();
+    fs.writeFileSync(path, Buffer.from(await session('GET', '/screenshot'), 'base64'));
+  }
+
+  async bringToFront() {
+    await this.#session();
+  }
+
+  async close() {
+    const session = await this.#session();
+    await session('DELETE', '/window');
+    this.#browser.closed(this.#handle);
+  }
+
+  // The events of puppeteer's Page that WebDriver has no way to give: collected in the page.
+  on() {}
+}
