@@ -5,9 +5,13 @@
 // here (a long layout, a collection, a busy script) can starve it, and a hidden page goes on
 // playing. This thread draws the frames it is sent and passes the keys on.
 //
-// Browsers play sound only after a gesture, so the live play starts at the first click or key.
-// The worklet's sound is the master clock of the live play: it tells the worker how many samples
-// it has played, and the PC (page_play.h) waits while it is further ahead than its margin.
+// Browsers play sound only after a gesture, so the live play starts at the first click or key,
+// and the sound is opened inside it (Safari's rule); it is woken again when the page is shown
+// after it was hidden, and at the next gesture where the browser waits for one. The worklet's
+// sound is the master clock of the live play: it tells the worker how many samples it has
+// played, and the PC (page_play.h) waits while it is further ahead than its margin. Where an
+// engine lacks something (an audio worklet, a device that starts), the page says so in its
+// status line and plays on by the wall clock.
 
 (function () {
   'use strict';
@@ -15,8 +19,11 @@
   // The hotkeys in PageHotkey's order (page_keys.h).
   const kHotkeys = ['fullScreen', 'screenshot', 'audioRecording', 'vgmCapture', 'pause',
     'inspector'];
-  // The samples an audio worklet renders at a time.
-  const kRenderQuantum = 128;
+  // The module's sound rate (fmnoise_sound_rate), for a gesture that comes before the module
+  // is ready; the sound is opened again at the module's if they differ.
+  const kLikelyRate = 48000;
+  // How long the play waits for the browser to start its sound before it starts without it.
+  const kSoundStartMs = 3000;
   // Mode 13h, the demonstration's; the notes page after it is on the text screen.
   const kModeGraphics = 0x13;
   // Keys that stay the browser's while the PC plays: the shift keys alone, chords with the
@@ -60,9 +67,7 @@
   // --- the PC's worker --------------------------------------------------------------------
 
   const worker = new Worker('fmnoise.js');
-  // Each message carries when it was sent (a key's latency is measured from there).
-  const send = (type, fields = {}, transfer = []) =>
-    worker.postMessage({ type, at: performance.timeOrigin + performance.now(), ...fields }, transfer);
+  const send = (type, fields = {}, transfer = []) => worker.postMessage({ type, ...fields }, transfer);
   let rate = 0;  // the sound's, the run's host rate
   // The live run's state as the worker last sent it, and the worklet's count of underruns.
   let lastState = null;
@@ -125,9 +130,16 @@
       showPicture(message.rgb, message.width, message.height);
     },
     hotkey: (message) => actions[kHotkeys[message.index]](),
+    // A key the PC took: it is heard with the sample made when it arrived.
     keyTaken: (message) => {
-      keyLatency = message.ms;
+      if (message.live) {
+        heard(message.sample).then((at) => {
+          keyLatency = at === null ? keyLatency : at - message.pressed;
+        });
+      }
     },
+    sound: (message) => saySound(message.playing ? '' : kSoundStopped),
+    pace: (message) => saySound(message.kept < 1 ? slowLine(message.kept) : ''),
     download: (message) => download(message.name, message.bytes),
     panelBox: (message) => showPanelBox(message),
     ended: (message) => {
@@ -327,42 +339,165 @@
 
   // --- the sound --------------------------------------------------------------------------
 
-  // The worklet's node, or nothing where the browser gives none (then the worker's wall clock
-  // stands in for it). The worker and the worklet are given the two ends of a channel of their
-  // own.
+  // The sound: its context, the worklet's node and the volume's gain; null until the first
+  // gesture, and where the browser gives no audio worklet (then the worker's wall clock stands
+  // in for it). The worker and the worklet are given the two ends of a channel of their own.
   let sound = null;
-  let soundFailed = false;
+  let soundOpening = null;  // the promise that the sound is ready, or has failed
+  const questions = new Map();  // heard() questions waiting for the worklet, by number
+  let nextQuestion = 0;
 
-  const startSound = async () => {
+  // The status line's word on the sound, which the sound clears again when it has one no more.
+  const kSoundStopped = 'The sound stopped: the PC goes on by the clock until it comes back.';
+  const kNoSoundYet = 'No sound yet: the browser has not started its audio output. The PC goes ' +
+    'on by the clock until it does.';
+  const slowLine = (kept) => `The PC keeps only ${kept < 0.5 ? `1/${Math.round(1 / kept)}` : kept.toFixed(2)} ` +
+    'of real time here: this run asks more than the browser can compute, so its sound breaks up.';
+  let soundLine = '';
+  const saySound = (text) => {
+    if (text !== '' || status.textContent === soundLine) {
+      say(text);
+    }
+    soundLine = text;
+  };
+
+  // The render quantum the device's buffer holds a whole number of, the largest to 128 (the
+  // browsers' own) and no smaller than 32: with Chromium's 128 in a PulseAudio period of 558
+  // samples, a buffer between them makes the bursts 512 and 640 samples, where 93 makes them
+  // 558.
+  const wholeQuantum = (buffer) => {
+    for (let quantum = 128; quantum >= 32; --quantum) {
+      if (buffer % quantum === 0) {
+        return quantum;
+      }
+    }
+    return 128;
+  };
+
+  // The context, asking for the shortest latency the browser gives: 'interactive', and a
+  // render quantum whole in its device's buffer where the browser lets the page choose one.
+  const openContext = (sampleRate) => {
+    const options = { sampleRate, latencyHint: 'interactive' };
+    const context = new AudioContext(options);
+    const buffer = Math.round(context.baseLatency * context.sampleRate);
+    if (!('renderQuantumSize' in context) || buffer === 0 ||
+        wholeQuantum(buffer) === context.renderQuantumSize) {
+      return context;
+    }
+    context.close();
+    return new AudioContext({ ...options, renderSizeHint: wholeQuantum(buffer) });
+  };
+
+  // The moment in performance.now()'s milliseconds that the context's frame leaves its device,
+  // as the playing context reports it. Where its output timestamp is not of this page's clock
+  // (WebKitGTK's is not), its current time and latencies stand in.
+  const frameHeard = (frame) => {
+    const { context } = sound;
+    const seconds = frame / context.sampleRate;
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+    const now = performance.now();
+    if (stamp !== null && stamp.performanceTime > 0 && Math.abs(stamp.performanceTime - now) < 1000) {
+      return stamp.performanceTime + (seconds - stamp.contextTime) * 1000;
+    }
+    return now + (seconds - context.currentTime + context.baseLatency + (context.outputLatency || 0)) * 1000;
+  };
+
+  // When the live play's sample (counted from the play's start, as a headless run's WAV counts
+  // them) leaves the device, in performance.now()'s milliseconds; null where it never does.
+  const heard = (sample) => new Promise((resolve) => {
+    if (sound === null) {
+      resolve(null);
+      return;
+    }
+    const id = nextQuestion++;
+    questions.set(id, resolve);
+    sound.node.port.postMessage({ heard: sample, id });
+  });
+
+  // Inside the gesture: the context made and resumed at once; then the worklet's module, its
+  // node and its channel to the worker. Gives whether the sound runs, kSoundStartMs at most
+  // after the gesture (a browser without a device to play to never starts it).
+  const openSound = () => {
+    if (soundOpening !== null) {
+      wakeSound();
+      return soundOpening;
+    }
+    let context;
     try {
-      // At the run's host rate; the browser converts it to its device's.
-      const context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
-      await context.audioWorklet.addModule('sound.js');
-      const node = new AudioWorkletNode(context, 'fmnoise-sound', {
-        numberOfInputs: 0,
-        outputChannelCount: [1],
-      });
-      node.port.onmessage = (event) => {
-        ({ underruns, longestGap } = event.data);
-      };
-      const channel = new MessageChannel();
-      node.port.postMessage({ pc: channel.port1 }, [channel.port1]);
-      // The device takes its sound a base latency at a time, in whole render quanta: the
-      // worklet must hold that much whenever the PC may be late to give it more.
-      const margin = kRenderQuantum *
-        Math.max(2, Math.ceil((context.baseLatency * context.sampleRate) / kRenderQuantum));
-      send('sound', { port: channel.port2, margin }, [channel.port2]);
-      const gain = new GainNode(context);
-      node.connect(gain).connect(context.destination);
-      await context.resume();
-      sound = { context, node, gain };
-      setVolume();
+      context = openContext(rate || kLikelyRate);
+      context.resume().catch(() => {});
     } catch (error) {
-      soundFailed = true;
-      send('sound', { port: null, margin: 0 });
-      say(`No sound: ${error.message}`);
+      soundOpening = Promise.resolve(false);
+      noSound(error);
+      return soundOpening;
+    }
+    soundOpening = (async () => {
+      try {
+        await ready;
+        if (context.sampleRate !== rate) {
+          context.close();
+          context = openContext(rate);
+          context.resume().catch(() => {});
+        }
+        await context.audioWorklet.addModule('sound.js');
+        const node = new AudioWorkletNode(context, 'fmnoise-sound', {
+          numberOfInputs: 0,
+          outputChannelCount: [1],
+        });
+        node.port.onmessage = (event) => {
+          const { data } = event;
+          if (data.id !== undefined) {
+            questions.get(data.id)(data.frame === null ? null : frameHeard(data.frame));
+            questions.delete(data.id);
+          } else {
+            ({ underruns, longestGap } = data);
+            if (data.margin > 0) {
+              sound.measured?.(true);
+            }
+          }
+        };
+        const gain = new GainNode(context);
+        node.connect(gain).connect(context.destination);
+        sound = { context, node, gain };
+        setVolume();
+        const channel = new MessageChannel();
+        node.port.postMessage({ pc: channel.port1 }, [channel.port1]);
+        send('sound', { port: channel.port2 }, [channel.port2]);
+        // A context may say it runs before its device takes any sound (Chromium's, while it
+        // connects to a sound server): the play begins once the worklet has measured the
+        // device's bursts.
+        const running = await Promise.race([
+          new Promise((resolve) => {
+            sound.measured = resolve;
+          }),
+          new Promise((resolve) => setTimeout(() => resolve(false), kSoundStartMs)),
+        ]);
+        if (!running) {
+          saySound(kNoSoundYet);
+        }
+        return running;
+      } catch (error) {
+        noSound(error);
+        return false;
+      }
+    })();
+    return soundOpening;
+  };
+  const noSound = (error) => {
+    send('sound', { port: null });
+    say(`No sound: ${error.message}. The PC goes on by the clock.`);
+  };
+  // A context that the browser suspended (a page hidden, a device that slept, Safari's
+  // interruptions) is resumed at the next chance: the page shown again, or a gesture.
+  const wakeSound = () => {
+    if (sound !== null && sound.context.state !== 'running' && sound.context.state !== 'closed') {
+      sound.context.resume().catch(() => {});
     }
   };
+  document.addEventListener('visibilitychange', () => !document.hidden && wakeSound());
+  window.addEventListener('pageshow', wakeSound);
+  window.addEventListener('pointerdown', wakeSound, true);
+  window.addEventListener('keydown', wakeSound, true);
 
   // The device's volume (never a recording's), and mute.
   const volume = element('volume');
@@ -428,10 +563,9 @@
     recording = { [kAudio]: false, [kVgm]: false };
     showPhase();
     say('');
+    const sounding = openSound();  // inside the gesture
     await ready;
-    if (sound === null && !soundFailed) {
-      await startSound();
-    }
+    await sounding;
     await new Promise((resolve) => {
       playEnded = resolve;
       send('play', { link: link !== null ? link : `core=${encodeURIComponent(coreChoice.value)}` });
@@ -499,19 +633,20 @@
     // key press still counts as the person's gesture then, for full screen).
     event.preventDefault();
     send('key', { key: event.key, code: event.code, ctrl: event.ctrlKey, alt: event.altKey,
-      shift: event.shiftKey, altGraph: event.getModifierState('AltGraph') });
+      shift: event.shiftKey, altGraph: event.getModifierState('AltGraph'),
+      pressed: event.timeStamp });
   });
   // The on-screen keys, by their names in a key script; the first starts the play as a click
   // anywhere does.
-  const typeKey = (name) => {
+  const typeKey = (name, event) => {
     if (phase === 'waiting') {
       play();
     } else if (phase === 'playing') {
-      send('typeKey', { name });
+      send('typeKey', { name, pressed: event.timeStamp });
     }
   };
   for (const button of document.querySelectorAll('#keys button')) {
-    button.addEventListener('click', () => typeKey(button.dataset.key));
+    button.addEventListener('click', (event) => typeKey(button.dataset.key, event));
   }
   // A tap on the picture starts the play, and on the notes page (the text screen) it is the
   // key they wait for.
@@ -519,7 +654,7 @@
     if (phase === 'waiting') {
       play();
     } else if (event.target === screen && lastState.mode !== kModeGraphics) {
-      typeKey('Enter');
+      typeKey('Enter', event);
     }
   });
   element('start').addEventListener('click', play);
@@ -592,9 +727,15 @@
     // The live run's state (the last one's when none is going): its virtual time, its passes,
     // the video mode, and the keys the program has read, as a key script that run() replays.
     // underruns: the samples the worklet has had to fill with silence since the play began
-    // (not while it was paused); longestGap: the longest such run of them; keyLatency: the ms
-    // from the last key press to its sound leaving the worklet (the device's latency comes on
-    // top).
+    // (not while it was paused, nor before its sound began); longestGap: the longest such run
+    // of them; keyLatency: the ms from the last key press to the moment the sound made when it
+    // reached the PC left the device, as the playing context reports it.
     state: () => ({ ...lastState, underruns, longestGap, keyLatency }),
+
+    // When the live play's sample (counted from the play's start, as a headless run's WAV
+    // counts them) left or leaves the device: a promise of the moment in performance.now()'s
+    // milliseconds, as the playing context reports it; null for a sample that was never heard
+    // (made while the sound had stopped) or where the page has no sound.
+    heard,
   };
 })();

@@ -88,15 +88,60 @@
 
   // --- the sound --------------------------------------------------------------------------
 
-  // The port to the worklet, or null where the page has no sound (then the wall clock stands
-  // in for it).
-  let worklet = null;
-  let play = 0;  // the plays so far: the worklet's reports name theirs
-  let pushed = 0;  // samples of this play sent to the worklet
-  let played = 0;  // of them played
-  let wallStart = 0;
-  let wake = null;  // the PC waiting for the worklet's next report
+  // The PC runs no further ahead of what has been heard than the worklet's margin (web/sound.js:
+  // what its device takes at a time) or the module's least one, whichever is more. What has
+  // been heard is the worklet's position while its sound goes on, and between two of its words
+  // that position moved on by the wall clock: a device takes its sound in bursts, and a word
+  // may come late (WebKit carries it through another process), yet the PC makes its sound at
+  // an even pace, as the device plays it. Where the page has no sound, or while the worklet is
+  // still (a context the browser suspended, a device gone), the wall clock stands in for it
+  // from the last sample heard, and the sound made meanwhile is dropped: when the worklet
+  // speaks again, a new stretch of sound begins there.
+  const kStillMs = 500;  // without a word from the worklet: its sound has stopped
+  const kLongestRunMs = 50;  // the PC yields to the worker's messages at least this often
+  const kPaceWindowMs = 2000;
+  const kSlowPace = 0.9;  // below this part of real time, the sound breaks up
+
+  let worklet = null;  // the port to the worklet, or null where the page has no sound
+  let margin = 0;
+  let play = 0;  // the plays so far
+  let stretch = 0;  // the worklet's stretches so far
+  let produced = 0;  // samples of this play the PC has made
+  let first = 0;  // the sample of the play the stretch began at
+  let played = 0;  // of the stretch, by the worklet's last word
+  let started = false;  // and whether its sound had begun then
+  let live = false;  // the worklet's position is the clock
+  let lastWord = 0;  // when the worklet last spoke
+  let clock = { sample: 0, at: 0 };  // while the wall clock stands in: the sample heard at `at`
+  let lastYield = 0;
+  let forcedYield = false;
+  let paused = false;
+  let pace = { from: 0, produced: 0, waited: false, slow: false };
+  let wake = null;  // the PC waiting for the worklet's next word
   let wakeTimer = 0;  // and how long it waits at most
+
+  const rate = () => call('fmnoise_sound_rate');
+  const toWorklet = (message) => worklet !== null && worklet.postMessage(message);
+  const since = (at) => ((performance.now() - at) * rate()) / 1000;
+  const heard = () => (live ? first + played + (started ? since(lastWord) : 0)
+    : clock.sample + since(clock.at));
+  const queued = () => Math.max(0, produced - heard());
+
+  // The worklet's position is the clock from here on, beginning a stretch at this sample.
+  const beginStretch = (newPlay) => {
+    ++stretch;
+    first = produced;
+    played = 0;
+    started = false;
+    live = worklet !== null;
+    lastWord = performance.now();
+    toWorklet({ stretch, first, newPlay });
+  };
+  // The wall clock stands in from what was heard last.
+  const standIn = () => {
+    clock = { sample: heard(), at: performance.now() };
+    live = false;
+  };
 
   const woken = () => {
     const resume = wake;
@@ -108,17 +153,40 @@
   };
   const takeSound = (port) => {
     worklet = port;
-    if (worklet !== null) {
-      worklet.onmessage = (event) => {
-        if (event.data.play === play) {
-          played = event.data.played;
+    worklet.onmessage = (event) => {
+      const word = event.data;
+      if (word.margin !== undefined) {
+        margin = word.margin;
+      } else if (word.stretch === stretch) {
+        lastWord = performance.now();
+        if (!live) {
+          post({ type: 'sound', playing: true });
+          beginStretch(false);  // the sound is back: it goes on from here
+        } else {
+          played = word.played;
+          started = word.started;
           woken();
         }
-      };
+      }
+    };
+    if (play > 0) {
+      beginStretch(false);  // a play that went on by the clock until the sound started
     }
   };
-  const rate = () => call('fmnoise_sound_rate');
-  const toWorklet = (message) => worklet !== null && worklet.postMessage(message);
+
+  // How far this second of the play kept up with real time: the page says when it is too slow
+  // for its sound, as a speed that asks too much of this machine is.
+  const measurePace = (now) => {
+    if (paused || now - pace.from < kPaceWindowMs) {
+      return;
+    }
+    const kept = (produced - pace.produced) / ((rate() * (now - pace.from)) / 1000);
+    const slow = !pace.waited && kept < kSlowPace;
+    if (slow || pace.slow) {
+      post({ type: 'pace', kept: slow ? kept : 1 });
+    }
+    pace = { from: now, produced, waited: false, slow };
+  };
 
   Module.page = {
     showFrame: (rgb, width, height) => {
@@ -139,11 +207,8 @@
       post({ type: 'panelBox', x, y, width: boxWidth, height: boxHeight, rgb: box }, [box.buffer]);
     },
     playSound: (samples, count) => {
-      if (count === 0) {
-        return;
-      }
-      pushed += count;
-      if (worklet === null) {
+      produced += count;
+      if (!live || count === 0) {
         return;
       }
       const block = new Float32Array(count);
@@ -153,15 +218,31 @@
       }
       worklet.postMessage(block, [block.buffer]);
     },
-    samplesQueued: () => {
-      if (worklet === null) {
-        played = Math.floor(((performance.now() - wallStart) * rate()) / 1000);
+    // Whether the PC is to wait now: it is further ahead than the margin, or it has not let the
+    // worker hear the page for too long.
+    mustWait: (leastAhead) => {
+      const now = performance.now();
+      measurePace(now);
+      if (live && now - lastWord > kStillMs) {
+        post({ type: 'sound', playing: false });
+        standIn();
       }
-      return Math.max(0, pushed - played);
+      forcedYield = now - lastYield > kLongestRunMs;
+      return forcedYield || queued() > Math.max(leastAhead, margin) ? 1 : 0;
     },
-    nextPlayed: (ms) => new Promise((resolve) => {
-      wake = resolve;
-      wakeTimer = setTimeout(woken, worklet === null ? ms : Math.max(ms, 10));
+    // Until the worklet's next word, or as long as the wall clock takes to play what is over
+    // the margin; at once when it is only a yield.
+    wait: () => new Promise((resolve) => {
+      const ahead = queued() - margin;
+      if (!forcedYield) {
+        pace.waited = true;
+      }
+      wake = () => {
+        lastYield = performance.now();
+        resolve();
+      };
+      const ms = forcedYield ? 0 : live ? kStillMs : Math.max(1, (1000 * ahead) / rate());
+      wakeTimer = setTimeout(woken, ms);
     }),
     download: (name, bytes, size) => {
       const file = HEAPU8.slice(bytes, bytes + size);
@@ -173,10 +254,12 @@
 
   const startPlay = async (link) => {
     ++play;
-    pushed = 0;
-    played = 0;
-    wallStart = performance.now();
-    toWorklet({ play });
+    produced = 0;
+    paused = false;
+    lastYield = performance.now();
+    pace = { from: lastYield, produced: 0, waited: false, slow: false };
+    clock = { sample: 0, at: lastYield };
+    beginStretch(true);
     const status = await ccall('fmnoise_play', 'number', ['string'], [link], { async: true });
     toWorklet({ counting: false });
     post({ type: 'ended', status, state: state() });
@@ -203,19 +286,13 @@
     };
   };
 
-  // How long a key took from the page to its sound leaving the worklet: its way here, and the
-  // sound ahead of it.
-  const keyTaken = (at) => {
-    const ms = performance.timeOrigin + performance.now() - at +
-      (1000 * Module.page.samplesQueued()) / rate();
-    post({ type: 'keyTaken', ms });
-  };
+  // A key the PC has taken: when it was pressed, and the sample of the play made when it
+  // arrived, whose moment of being heard the page asks the worklet.
+  const keyTaken = (pressed) => post({ type: 'keyTaken', pressed, sample: produced, live });
 
   const handlers = {
-    sound: (message) => {
-      takeSound(message.port);
-      call('fmnoise_set_margin', message.margin);
-    },
+    // The worklet's port, or null where the page has no sound.
+    sound: (message) => message.port !== null && takeSound(message.port),
     play: (message) => startPlay(message.link),
     // The run of a link, checked by the module as a run's options are.
     link: (message) => {
@@ -229,16 +306,20 @@
       if (meaning >= kFirstHotkey) {
         post({ type: 'hotkey', index: meaning - kFirstHotkey });
       } else if (meaning === kPcKey) {
-        keyTaken(m.at);
+        keyTaken(m.pressed);
       }
     },
-    typeKey: (message) => call('fmnoise_type_key', message.name) && keyTaken(message.at),
+    typeKey: (message) => call('fmnoise_type_key', message.name) && keyTaken(message.pressed),
     screenshot: () => call('fmnoise_screenshot'),
     toggleRecording: (message) => call('fmnoise_toggle_recording', message.output),
     pause: (message) => {
       call('fmnoise_set_paused', message.paused);
-      if (message.paused) {
-        toWorklet({ counting: false });  // until the play's next sound
+      paused = message.paused;
+      if (paused) {
+        toWorklet({ counting: false });
+      } else {
+        pace = { from: performance.now(), produced, waited: false, slow: false };
+        beginStretch(false);  // the worklet holds its margin again before it goes on
       }
     },
     togglePanel: () => {

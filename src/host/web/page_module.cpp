@@ -2,7 +2,6 @@
 // play and what the person does to it, and the live run's state.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -24,8 +23,6 @@ namespace {
 std::optional<host::PageRunResult> run_result;
 std::string run_error;
 std::unique_ptr<host::PagePlay> play;
-// How far the PC may run ahead of what the page's worklet has played, in samples.
-std::uint32_t play_margin = 0;
 
 // What a key press is to the page.
 enum KeyMeaning : int {
@@ -121,11 +118,6 @@ EMSCRIPTEN_KEEPALIVE int fmnoise_panel_height() {
   return host::inspector::kPanelHeight;
 }
 
-// How far the live play may run ahead of its sound (its device's needs).
-EMSCRIPTEN_KEEPALIVE void fmnoise_set_margin(int samples) {
-  play_margin = static_cast<std::uint32_t>(std::max(samples, 0));
-}
-
 // A link's fragment ("core=mame&speed=2&keys=1s:K"): what is wrong with it, one line, or
 // nothing; and the core it plays on.
 EMSCRIPTEN_KEEPALIVE const char* fmnoise_check_link(const char* fragment) {
@@ -146,8 +138,7 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_core(const char* fragment) {
 // (it yields to the browser): the exit status, or -1 for a link that is not one.
 EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* fragment) {
   try {
-    play =
-        std::make_unique<host::PagePlay>(host::PagePlan(host::LinkOptions(fragment)), play_margin);
+    play = std::make_unique<host::PagePlay>(host::PagePlan(host::LinkOptions(fragment)));
   } catch (const std::exception&) {
     return -1;
   }
