@@ -12,8 +12,10 @@
 // less than two of the usual one (a device that is late once asks for two buffers at once),
 // with a guard for the worker's own delays that grows by every gap that still happens. Until
 // the bursts have settled (in its first moments a device takes what it buffers ahead, at once)
-// and it holds its margin, it plays nothing of a stretch, so that the first sample is never
-// followed by a gap.
+// and it holds its margin and a cushion for the first moments of a stretch, it plays nothing of
+// it, so that the first sample is never followed by a gap: then the PC has just started, and
+// WebKit carries the first of the worker's blocks late (160 ms seen). The cushion drains as it
+// plays, the worker waiting meanwhile, and the margin is left.
 //
 // The worker numbers its stretches of sound (a play, and the play again after a pause or after
 // the sound stopped); each starts at a sample of the play, so that the worklet can say at which
@@ -24,6 +26,7 @@ const kSettleBursts = 4;
 const kBurstGapMs = 1;  // quanta rendered closer together than this are one burst
 const kRecentBursts = 64;
 const kLargestGuardSeconds = 0.25;  // however often the worker was late
+const kCushionSeconds = 0.2;
 const kRecords = 1 << 14;  // quanta of the play kept for heard(): 44 s at 128 a quantum
 
 class FmnoiseSound extends AudioWorkletProcessor {
@@ -48,6 +51,7 @@ class FmnoiseSound extends AudioWorkletProcessor {
     this.bursts = [];
     this.guard = 128;
     this.margin = 0;  // none until the bursts have settled
+    this.cushion = Math.round(kCushionSeconds * sampleRate);
     // For each quantum that played some of the play: its first sample, its frame, the count.
     this.records = { sample: new Float64Array(kRecords), frame: new Float64Array(kRecords),
       count: new Uint16Array(kRecords), next: 0 };
@@ -104,7 +108,7 @@ class FmnoiseSound extends AudioWorkletProcessor {
     const margin = Math.max(...this.bursts) + this.guard;
     if (margin > this.margin) {
       this.margin = margin;
-      this.pc?.postMessage({ margin });
+      this.pc?.postMessage({ margin, cushion: this.cushion });
     }
   }
 
@@ -143,7 +147,7 @@ class FmnoiseSound extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0][0];
     this.measure(currentFrame, out.length);
-    if (!this.started && this.margin > 0 && this.queued >= this.margin) {
+    if (!this.started && this.margin > 0 && this.queued >= this.margin + this.cushion) {
       this.started = true;
     }
     const from = this.first + this.played;

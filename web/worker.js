@@ -89,7 +89,8 @@
   // --- the sound --------------------------------------------------------------------------
 
   // The PC runs no further ahead of what has been heard than the worklet's margin (web/sound.js:
-  // what its device takes at a time) or the module's least one, whichever is more. What has
+  // what its device takes at a time) or the module's least one, whichever is more, and its
+  // cushion more until the sound of a stretch has begun. What has
   // been heard is the worklet's position while its sound goes on, and between two of its words
   // that position moved on by the wall clock: a device takes its sound in bursts, and a word
   // may come late (WebKit carries it through another process), yet the PC makes its sound at
@@ -104,6 +105,7 @@
 
   let worklet = null;  // the port to the worklet, or null where the page has no sound
   let margin = 0;
+  let cushion = 0;  // more ahead until the stretch's sound begins
   let play = 0;  // the plays so far
   let stretch = 0;  // the worklet's stretches so far
   let produced = 0;  // samples of this play the PC has made
@@ -115,12 +117,28 @@
   let clock = { sample: 0, at: 0 };  // while the wall clock stands in: the sample heard at `at`
   let lastYield = 0;
   let forcedYield = false;
+  let ahead = 0;  // the most the PC may be ahead now, in samples
   let paused = false;
   let pace = { from: 0, produced: 0, waited: false, slow: false };
   let wake = null;  // the PC waiting for the worklet's next word
   let wakeTimer = 0;  // and how long it waits at most
 
+  // The sound made and not sent yet.
+  const kBlockSamples = 128;
+  let pending = new Float32Array(kBlockSamples);
+  let pendingLength = 0;
+
   const rate = () => call('fmnoise_sound_rate');
+  const sendPending = () => {
+    if (pendingLength > 0 && live) {
+      const block = pendingLength === kBlockSamples ? pending : pending.slice(0, pendingLength);
+      worklet.postMessage(block, [block.buffer]);
+      if (block === pending) {
+        pending = new Float32Array(kBlockSamples);
+      }
+    }
+    pendingLength = 0;
+  };
   const toWorklet = (message) => worklet !== null && worklet.postMessage(message);
   const since = (at) => ((performance.now() - at) * rate()) / 1000;
   const heard = () => (live ? first + played + (started ? since(lastWord) : 0)
@@ -130,6 +148,7 @@
   // The worklet's position is the clock from here on, beginning a stretch at this sample.
   const beginStretch = (newPlay) => {
     ++stretch;
+    pendingLength = 0;
     first = produced;
     played = 0;
     started = false;
@@ -139,6 +158,7 @@
   };
   // The wall clock stands in from what was heard last.
   const standIn = () => {
+    pendingLength = 0;
     clock = { sample: heard(), at: performance.now() };
     live = false;
   };
@@ -157,6 +177,7 @@
       const word = event.data;
       if (word.margin !== undefined) {
         margin = word.margin;
+        cushion = word.cushion;
       } else if (word.stretch === stretch) {
         lastWord = performance.now();
         if (!live) {
@@ -206,17 +227,21 @@
       }
       post({ type: 'panelBox', x, y, width: boxWidth, height: boxHeight, rgb: box }, [box.buffer]);
     },
+    // The live resampler's blocks are short (about a millisecond): they go to the worklet
+    // together, before the PC waits and a render quantum at a time at most, in a tenth of the
+    // messages.
     playSound: (samples, count) => {
       produced += count;
-      if (!live || count === 0) {
+      if (!live) {
         return;
       }
-      const block = new Float32Array(count);
       const from = samples >> 1;
       for (let i = 0; i < count; ++i) {
-        block[i] = HEAP16[from + i] / 32768;
+        if (pendingLength === kBlockSamples) {
+          sendPending();
+        }
+        pending[pendingLength++] = HEAP16[from + i] / 32768;
       }
-      worklet.postMessage(block, [block.buffer]);
     },
     // Whether the PC is to wait now: it is further ahead than the margin, or it has not let the
     // worker hear the page for too long.
@@ -228,12 +253,16 @@
         standIn();
       }
       forcedYield = now - lastYield > kLongestRunMs;
-      return forcedYield || queued() > Math.max(leastAhead, margin) ? 1 : 0;
+      ahead = Math.max(leastAhead, margin) + (live && !started ? cushion : 0);
+      const waiting = forcedYield || queued() > ahead;
+      if (waiting) {
+        sendPending();
+      }
+      return waiting ? 1 : 0;
     },
-    // Until the worklet's next word, or as long as the wall clock takes to play what is over
-    // the margin; at once when it is only a yield.
+    // Until the worklet's next word, or as long as the clock takes to play what is over the
+    // margin (but for a word that has not come for kStillMs); at once when it is only a yield.
     wait: () => new Promise((resolve) => {
-      const ahead = queued() - margin;
       if (!forcedYield) {
         pace.waited = true;
       }
@@ -241,7 +270,8 @@
         lastYield = performance.now();
         resolve();
       };
-      const ms = forcedYield ? 0 : live ? kStillMs : Math.max(1, (1000 * ahead) / rate());
+      const over = (1000 * (queued() - ahead)) / rate();
+      const ms = forcedYield ? 0 : live && !started ? kStillMs : Math.min(kStillMs, Math.max(1, over));
       wakeTimer = setTimeout(woken, ms);
     }),
     download: (name, bytes, size) => {

@@ -186,11 +186,11 @@ class WebDriverPage {
       const take = () => (window.__problems ? window.__problems.splice(0).concat(window.__outside()) : []);
       Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
         .then((value) => done({ value: value === undefined ? null : value, problems: take() }),
-          (error) => done({ error: String(error && error.message || error), problems: take() }));`;
+          (error) => done({ thrown: String(error && error.message || error), problems: take() }));`;
     const result = await session('POST', '/execute/async', { script, args });
     this.#problems.push(...result.problems);
-    if (result.error !== undefined) {
-      throw new Error(result.error);
+    if (result.thrown !== undefined) {
+      throw new Error(result.thrown);
     }
     return result.value;
   }
