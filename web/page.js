@@ -67,7 +67,18 @@
   // --- the PC's worker --------------------------------------------------------------------
 
   const worker = new Worker('fmnoise.js');
-  const send = (type, fields = {}, transfer = []) => worker.postMessage({ type, ...fields }, transfer);
+  // What the person does to the play, from the gesture that starts it until its PC is on (the
+  // sound may take a moment to start), waits for it, in order.
+  const kToPlay = new Set(['key', 'typeKey', 'pause', 'toggleRecording',
+    'screenshot', 'copyLink']);
+  let beforePlay = null;
+  const send = (type, fields = {}, transfer = []) => {
+    if (beforePlay !== null && kToPlay.has(type)) {
+      beforePlay.push({ type, ...fields });
+    } else {
+      worker.postMessage({ type, ...fields }, transfer);
+    }
+  };
   let rate = 0;  // the sound's, the run's host rate
   // The live run's state as the worker last sent it, and the worklet's count of underruns.
   let lastState = null;
@@ -526,17 +537,24 @@
 
   const kTypes = { '.png': 'image/png', '.wav': 'audio/wav', '.vgm': 'application/octet-stream' };
 
+  // One file at a time: WebKit keeps only the last of two downloads begun together (a sound
+  // recording and a VGM capture stopped by the same frame).
+  const kBetweenDownloadsMs = 300;
+  let downloading = Promise.resolve();
   const download = (name, bytes) => {
-    const type = kTypes[name.slice(name.lastIndexOf('.'))] || 'application/octet-stream';
-    const blob = new Blob([bytes], { type });
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    say(`Saved ${name}`);
+    downloading = downloading.then(() => {
+      const type = kTypes[name.slice(name.lastIndexOf('.'))] || 'application/octet-stream';
+      const blob = new Blob([bytes], { type });
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      say(`Saved ${name}`);
+      return new Promise((resolve) => setTimeout(resolve, kBetweenDownloadsMs));
+    });
   };
 
   // --- the live play ----------------------------------------------------------------------
@@ -563,15 +581,19 @@
     recording = { [kAudio]: false, [kVgm]: false };
     showPhase();
     say('');
+    beforePlay = [];
     const sounding = openSound();  // inside the gesture
     await ready;
     await sounding;
     await new Promise((resolve) => {
       playEnded = resolve;
+      const waited = beforePlay;
+      beforePlay = null;
       send('play', { link: link !== null ? link : `core=${encodeURIComponent(coreChoice.value)}` });
       if (panelShown) {
         send('togglePanel');  // a new PC's panel starts hidden
       }
+      waited.forEach((message) => worker.postMessage(message));
     });
     phase = 'ended';
     showPhase();

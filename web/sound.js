@@ -1,26 +1,13 @@
 // The page's sound: an audio worklet that plays the blocks the PC's worker sends it, in order,
-// through a port of their own (the page's main thread is not on the way), silence when it has
-// none. Its position is the live play's clock: after every render quantum it tells the worker
-// how many samples it has played, and the worker runs the PC no further ahead than the margin
-// it asks for.
-//
-// The margin is what the device takes at a time. A device asks for its sound a buffer at a
-// time, and the browser renders that buffer's quanta in one burst (measured here: Chromium
-// through PulseAudio 558 samples, Firefox 896, WebKitGTK's GStreamer 2048); whatever the
-// worklet does not hold when a burst begins is silence, since the worker hears of the burst
-// only once it is over. So the worklet measures its bursts and asks for the largest, and no
-// less than two of the usual one (a device that is late once asks for two buffers at once),
-// with a guard for the worker's own delays that grows by every gap that still happens. Until
-// the bursts have settled (in its first moments a device takes what it buffers ahead, at once)
-// and it holds its margin and a cushion for the first moments of a stretch, it plays nothing of
-// it, so that the first sample is never followed by a gap: then the PC has just started, and
-// WebKit carries the first of the worker's blocks late (160 ms seen). The cushion drains as it
-// plays, the worker waiting meanwhile, and the margin is left.
-//
-// The worker numbers its stretches of sound (a play, and the play again after a pause or after
-// the sound stopped); each starts at a sample of the play, so that the worklet can say at which
-// frame of the context a sample of the play left (heard()). It counts the samples it had to
-// fill with silence within a stretch (underruns) and the longest such gap, for the page.
+// through a port of their own, silence when it has none. Its position is the live play's
+// clock: after every render quantum it tells the worker how far it has played. It measures the
+// device's bursts (a device asks for a buffer at a time, whose quanta are rendered at once) and
+// asks the worker to keep the largest ahead, with a guard that grows by every gap that still
+// happens; it begins a stretch of sound (a play, or the play again after a pause or a stop)
+// only once the bursts have settled and it holds that margin and a cushion for the stretch's
+// first moments (docs/architecture.md, "A sample, from the chip to the device"). It says at
+// which frame a sample of the play left (heard()), and counts the samples it filled with
+// silence within a stretch (underruns) and the longest such gap.
 const kSettleSeconds = 0.25;  // of the device's first moments, whose bursts are left out
 const kSettleBursts = 4;
 const kBurstGapMs = 1;  // quanta rendered closer together than this are one burst

@@ -26,11 +26,14 @@ if (!kEngines.includes(engine)) {
 
 // What a driver cannot do in an engine, by the engine: tests leave that part out there and say
 // so. touchScreen: a viewport that is a touch screen (pointer: coarse); hiddenTab: a tab put
-// behind another, hidden; downloads: files the page offers, saved to a folder.
+// behind another, hidden; ctrlClear: Ctrl with the keypad's 5 without NumLock (WebKitGTK makes
+// the driver's an 'Unidentified' key). And what an engine itself lacks: soundBesideMainThread,
+// messages between a worker and an audio worklet that a busy main thread does not hold up
+// (WebKit's go through it).
 const kLacks = {
   chromium: [],
-  firefox: [],
-  webkit: ['touchScreen', 'hiddenTab', 'downloads'],
+  firefox: ['touchScreen'],
+  webkit: ['touchScreen', 'hiddenTab', 'ctrlClear', 'soundBesideMainThread'],
 };
 export const engineLacks = (what, of = engine) => kLacks[of].includes(what);
 
@@ -202,13 +205,18 @@ const kLaunch = {
       headless: true, env, extraPrefsFirefox: prefs, protocolTimeout: 300000 });
     return { browser, pid: browser.process().pid };
   },
-  webkit: async ({ profile, env, stoppers }) => {
+  webkit: async ({ profile, env, downloads, stoppers }) => {
     const display = await startDisplay();
     stoppers.push(() => display.process.kill());
     const port = await freePort();
-    // The browser's data, cache and settings in the fresh profile.
+    // The browser's data, cache and settings in the fresh profile; its downloads where asked.
     const home = { HOME: profile, XDG_DATA_HOME: path.join(profile, 'data'),
       XDG_CACHE_HOME: path.join(profile, 'cache'), XDG_CONFIG_HOME: path.join(profile, 'config') };
+    if (downloads) {
+      fs.mkdirSync(home.XDG_CONFIG_HOME);
+      fs.writeFileSync(path.join(home.XDG_CONFIG_HOME, 'user-dirs.dirs'),
+        `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+    }
     const driver = spawn('WebKitWebDriver', [`--port=${port}`],
       { env: { ...env, ...display.env, ...home }, stdio: 'ignore' });
     stoppers.push(() => driver.kill());
@@ -264,7 +272,12 @@ export async function openPage(browser, url, viewport = { width: 1024, height: 8
     }
   });
   page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
-  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+  page.on('requestfailed', (request) => {
+    // A load cut short by the next (Firefox reports what a reload leaves unfinished) is none.
+    if (!/ABORTED/.test(request.failure()?.errorText ?? '')) {
+      problems.push(`request failed: ${request.url()}`);
+    }
+  });
   page.on('request', (request) => {
     if (!request.url().startsWith(url) && !request.url().startsWith('blob:')) {
       problems.push(`request outside the site: ${request.url()}`);

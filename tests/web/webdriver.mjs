@@ -81,10 +81,12 @@ export async function webDriverSession(url, capabilities) {
 
 class WebDriverBrowser {
   #session;
+  #home;  // the session's first window, kept blank
   #current;
 
   constructor(session, firstWindow) {
     this.#session = session;
+    this.#home = firstWindow;
     this.#current = firstWindow;
   }
 
@@ -98,14 +100,14 @@ class WebDriverBrowser {
   }
 
   async newPage() {
-    const { handle } = await this.#session('POST', '/window/new', { type: 'window' });
+    const session = await this.inWindow(this.#home);
+    const { handle } = await session('POST', '/window/new', { type: 'window' });
     return new WebDriverPage(this, handle);
   }
 
-  closed(handle) {
-    if (this.#current === handle) {
-      this.#current = null;
-    }
+  // After a window is closed the session has no current one until it is told another.
+  closed() {
+    this.#current = null;
   }
 
   close() {
@@ -142,6 +144,7 @@ class WebDriverPage {
   async #actions(keyActions) {
     const session = await this.#session();
     await session('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: keyActions }] });
+    await this.#settled();
   }
 
   async #loaded() {
@@ -223,13 +226,27 @@ class WebDriverPage {
     return { session, id: Object.values(found)[0] };
   }
 
-  // A pointer's actions at the middle of the element.
+  // A pointer's actions at the middle of the element, scrolled into view first as puppeteer
+  // does; they have reached the page's handlers when it returns (WebKit's driver returns when
+  // it has sent them).
   async #pointer(selector, pointerType, actions) {
     const { session, id } = await this.#element(selector);
     const origin = { 'element-6066-11e4-a52e-4f735466cecf': id };
+    await session('POST', '/execute/sync', { script: `arguments[0].scrollIntoView({ block: 'center', inline: 'center' });`,
+      args: [origin] });
     await session('POST', '/actions', { actions: [{ type: 'pointer', id: pointerType,
       parameters: { pointerType },
       actions: [{ type: 'pointerMove', x: 0, y: 0, origin }, ...actions] }] });
+    await this.#settled();
+  }
+
+  // Two animation frames of the page (a tenth of a second at most, for a page not drawn): what
+  // was sent to it before has been handled.
+  #settled() {
+    return this.evaluate(() => new Promise((resolve) => {
+      requestAnimationFrame(() => requestAnimationFrame(resolve));
+      setTimeout(resolve, 100);
+    }));
   }
 
   click(selector) {
@@ -270,7 +287,7 @@ class WebDriverPage {
   async close() {
     const session = await this.#session();
     await session('DELETE', '/window');
-    this.#browser.closed(this.#handle);
+    this.#browser.closed();
   }
 
   // The events of puppeteer's Page that WebDriver has no way to give: collected in the page.
