@@ -84,6 +84,7 @@
   let lastState = null;
   let underruns = 0;
   let longestGap = 0;
+  let margin = 0;
   let keyLatency = null;
   const runs = new Map();  // headless runs waiting for their results, by number
   let nextRun = 0;
@@ -149,7 +150,10 @@
         });
       }
     },
-    sound: (message) => saySound(message.playing ? '' : kSoundStopped),
+    sound: (message) => {
+      soundPlaying = message.playing;
+      saySound(message.playing ? '' : kSoundStopped);
+    },
     pace: (message) => saySound(message.kept < 1 ? slowLine(message.kept) : ''),
     download: (message) => download(message.name, message.bytes),
     panelBox: (message) => showPanelBox(message),
@@ -350,11 +354,17 @@
 
   // --- the sound --------------------------------------------------------------------------
 
+  // The worklet's module, fetched with the page (not at the first gesture, which may come
+  // after a newer build has taken over: a page's files are all of one build).
+  const soundModule = fetch('sound.js').then((response) => response.blob())
+    .then((blob) => URL.createObjectURL(blob), () => 'sound.js');
+
   // The sound: its context, the worklet's node and the volume's gain; null until the first
   // gesture, and where the browser gives no audio worklet (then the worker's wall clock stands
   // in for it). The worker and the worklet are given the two ends of a channel of their own.
   let sound = null;
   let soundOpening = null;  // the promise that the sound is ready, or has failed
+  let soundPlaying = false;  // the live play is paced by its sound, not by the wall clock
   const questions = new Map();  // heard() questions waiting for the worklet, by number
   let nextQuestion = 0;
 
@@ -450,7 +460,7 @@
           context = openContext(rate);
           context.resume().catch(() => {});
         }
-        await context.audioWorklet.addModule('sound.js');
+        await context.audioWorklet.addModule(await soundModule);
         const node = new AudioWorkletNode(context, 'fmnoise-sound', {
           numberOfInputs: 0,
           outputChannelCount: [1],
@@ -461,7 +471,7 @@
             questions.get(data.id)(data.frame === null ? null : frameHeard(data.frame));
             questions.delete(data.id);
           } else {
-            ({ underruns, longestGap } = data);
+            ({ underruns, longestGap, margin } = data);
             if (data.margin > 0) {
               sound.measured?.(true);
             }
@@ -473,7 +483,6 @@
         setVolume();
         const channel = new MessageChannel();
         node.port.postMessage({ pc: channel.port1 }, [channel.port1]);
-        send('sound', { port: channel.port2 }, [channel.port2]);
         // A context may say it runs before its device takes any sound (Chromium's, while it
         // connects to a sound server): the play begins once the worklet has measured the
         // device's bursts.
@@ -486,6 +495,8 @@
         if (!running) {
           saySound(kNoSoundYet);
         }
+        soundPlaying = running;
+        send('sound', { port: channel.port2, running }, [channel.port2]);
         return running;
       } catch (error) {
         noSound(error);
@@ -697,10 +708,39 @@
     button.addEventListener('click', () => button.blur());
   }
   window.addEventListener('pagehide', () => send('switchOff'));
-  // Offline after one visit, and installable (web/service-worker.js).
+  // Offline after one visit, and installable (web/service-worker.js). A newer build, once it
+  // has been taken whole, takes over before the play has begun (the page loads again under
+  // it), where no other tab of the site is open; else it is said, and runs at the next load.
+  const kNewerBuild = 'A newer build of this page is ready: it runs when the page is loaded ' +
+    'again with no other tab of it open.';
+  const takeNewerBuild = (next) => {
+    const check = () => {
+      if (next.state !== 'installed' || navigator.serviceWorker.controller === null) {
+        return;
+      }
+      if (phase === 'waiting') {
+        next.postMessage('take over');
+      }
+      say(kNewerBuild);
+    };
+    next.addEventListener('statechange', check);
+    check();
+  };
   if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('service-worker.js')
-      .catch((error) => say(`Not kept for offline use: ${error.message}`));
+    const controlled = navigator.serviceWorker.controller !== null;  // not a first visit
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (controlled && phase === 'waiting') {
+        location.reload();
+      }
+    });
+    navigator.serviceWorker.register('service-worker.js', { updateViaCache: 'none' })
+      .then((registration) => {
+        const next = registration.waiting || registration.installing;
+        if (next !== null) {
+          takeNewerBuild(next);
+        }
+        registration.addEventListener('updatefound', () => takeNewerBuild(registration.installing));
+      }, (error) => say(`Not kept for offline use: ${error.message}`));
   }
   document.addEventListener('visibilitychange', () => {
     if (!document.hidden && latest !== null && !drawPending) {
@@ -751,8 +791,12 @@
     // underruns: the samples the worklet has had to fill with silence since the play began
     // (not while it was paused, nor before its sound began); longestGap: the longest such run
     // of them; keyLatency: the ms from the last key press to the moment the sound made when it
-    // reached the PC left the device, as the playing context reports it.
-    state: () => ({ ...lastState, underruns, longestGap, keyLatency }),
+    // reached the PC left the device, as the playing context reports it; sound: whether the
+    // play is paced by its sound (else the wall clock stands in, and the status line says why);
+    // margin: the samples the worklet asks the PC to keep ahead of what it has played;
+    // outputLatency: the ms from the worklet to the device's output, as the context reports it.
+    state: () => ({ ...lastState, underruns, longestGap, keyLatency, sound: soundPlaying, margin,
+      outputLatency: sound === null ? 0 : 1000 * (sound.context.baseLatency + (sound.context.outputLatency || 0)) }),
 
     // When the live play's sample (counted from the play's start, as a headless run's WAV
     // counts them) left or leaves the device: a promise of the moment in performance.now()'s

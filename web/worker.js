@@ -112,8 +112,13 @@
   let first = 0;  // the sample of the play the stretch began at
   let played = 0;  // of the stretch, by the worklet's last word
   let started = false;  // and whether its sound had begun then
-  let live = false;  // the worklet's position is the clock
+  let speaking = false;  // the worklet's sound goes on, as far as the worker knows
+  let live = false;  // the worklet's position is the clock of this stretch
   let lastWord = 0;  // when the worklet last spoke
+  // How long the PC has waited since the worklet last spoke: the worklet is still when that is
+  // long (a PC too busy to wait hears its words late, which says nothing of the worklet).
+  let quietMs = 0;
+  let words = 0;
   let clock = { sample: 0, at: 0 };  // while the wall clock stands in: the sample heard at `at`
   let lastYield = 0;
   let forcedYield = false;
@@ -152,8 +157,9 @@
     first = produced;
     played = 0;
     started = false;
-    live = worklet !== null;
+    live = worklet !== null && speaking;
     lastWord = performance.now();
+    quietMs = 0;
     toWorklet({ stretch, first, newPlay });
   };
   // The wall clock stands in from what was heard last.
@@ -171,8 +177,10 @@
       resume();
     }
   };
-  const takeSound = (port) => {
+  // The worklet's port, and whether its sound had started when the page gave it.
+  const takeSound = (port, running) => {
     worklet = port;
+    speaking = running;
     worklet.onmessage = (event) => {
       const word = event.data;
       if (word.margin !== undefined) {
@@ -180,7 +188,10 @@
         cushion = word.cushion;
       } else if (word.stretch === stretch) {
         lastWord = performance.now();
+        quietMs = 0;
+        ++words;
         if (!live) {
+          speaking = true;
           post({ type: 'sound', playing: true });
           beginStretch(false);  // the sound is back: it goes on from here
         } else {
@@ -248,7 +259,8 @@
     mustWait: (leastAhead) => {
       const now = performance.now();
       measurePace(now);
-      if (live && now - lastWord > kStillMs) {
+      if (live && quietMs > kStillMs) {
+        speaking = false;
         post({ type: 'sound', playing: false });
         standIn();
       }
@@ -266,8 +278,13 @@
       if (!forcedYield) {
         pace.waited = true;
       }
+      const from = performance.now();
+      const wordsBefore = words;
       wake = () => {
         lastYield = performance.now();
+        if (words === wordsBefore) {
+          quietMs += lastYield - from;  // no word meanwhile
+        }
         resolve();
       };
       const over = (1000 * (queued() - ahead)) / rate();
@@ -322,7 +339,7 @@
 
   const handlers = {
     // The worklet's port, or null where the page has no sound.
-    sound: (message) => message.port !== null && takeSound(message.port),
+    sound: (message) => message.port !== null && takeSound(message.port, message.running),
     play: (message) => startPlay(message.link),
     // The run of a link, checked by the module as a run's options are.
     link: (message) => {

@@ -79,10 +79,13 @@ export async function webDriverSession(url, capabilities) {
   return new WebDriverBrowser(session, await session('GET', '/window'));
 }
 
+// The session's commands go one window's at a time: each page's commands run in its window,
+// after those of any other page, so that two pages driven at once never cross.
 class WebDriverBrowser {
   #session;
   #home;  // the session's first window, kept blank
   #current;
+  #queue = Promise.resolve();
 
   constructor(session, firstWindow) {
     this.#session = session;
@@ -90,18 +93,22 @@ class WebDriverBrowser {
     this.#current = firstWindow;
   }
 
-  // The session's commands for the window `handle`.
-  async inWindow(handle) {
-    if (this.#current !== handle) {
-      await this.#session('POST', '/window', { handle });
-      this.#current = handle;
-    }
-    return this.#session;
+  // commands(session) in the window `handle`, once the commands before it are done.
+  inWindow(handle, commands) {
+    const run = this.#queue.then(async () => {
+      if (this.#current !== handle) {
+        await this.#session('POST', '/window', { handle });
+        this.#current = handle;
+      }
+      return commands(this.#session);
+    });
+    this.#queue = run.catch(() => {});
+    return run;
   }
 
   async newPage() {
-    const session = await this.inWindow(this.#home);
-    const { handle } = await session('POST', '/window/new', { type: 'window' });
+    const { handle } = await this.inWindow(this.#home,
+      (session) => session('POST', '/window/new', { type: 'window' }));
     return new WebDriverPage(this, handle);
   }
 
@@ -125,9 +132,9 @@ class WebDriverPage {
     this.#browser = browser;
     this.#handle = handle;
     this.keyboard = {
-      down: (key) => this.#actions([{ type: 'keyDown', value: keyValue(key) }]),
-      up: (key) => this.#actions([{ type: 'keyUp', value: keyValue(key) }]),
-      press: (key) => this.#actions([{ type: 'keyDown', value: keyValue(key) },
+      down: (key) => this.#keys([{ type: 'keyDown', value: keyValue(key) }]),
+      up: (key) => this.#keys([{ type: 'keyUp', value: keyValue(key) }]),
+      press: (key) => this.#keys([{ type: 'keyDown', value: keyValue(key) },
         { type: 'keyUp', value: keyValue(key) }]),
     };
   }
@@ -137,44 +144,42 @@ class WebDriverPage {
     this.#problems = problems;
   }
 
-  async #session() {
-    return this.#browser.inWindow(this.#handle);
+  #run(commands) {
+    return this.#browser.inWindow(this.#handle, commands);
   }
 
-  async #actions(keyActions) {
-    const session = await this.#session();
-    await session('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: keyActions }] });
+  async #keys(keyActions) {
+    await this.#run((session) => session('POST', '/actions',
+      { actions: [{ type: 'key', id: 'keyboard', actions: keyActions }] }));
     await this.#settled();
   }
 
-  async #loaded() {
-    const session = await this.#session();
-    await session('POST', '/execute/sync', { script: kCollector, args: [] });
-  }
-
-  async setViewport({ width, height }) {
-    const session = await this.#session();
+  setViewport({ width, height }) {
     // The window's frame and toolbar take some of its size: the window is made larger by what
     // they take.
-    await session('POST', '/window/rect', { width, height });
-    const inner = await session('POST', '/execute/sync',
-      { script: 'return [innerWidth, innerHeight]', args: [] });
-    if (inner[0] !== width || inner[1] !== height) {
-      await session('POST', '/window/rect', { width: 2 * width - inner[0], height: 2 * height - inner[1] });
-    }
+    return this.#run(async (session) => {
+      await session('POST', '/window/rect', { width, height });
+      const inner = await session('POST', '/execute/sync',
+        { script: 'return [innerWidth, innerHeight]', args: [] });
+      if (inner[0] !== width || inner[1] !== height) {
+        await session('POST', '/window/rect', { width: 2 * width - inner[0], height: 2 * height - inner[1] });
+      }
+    });
   }
 
-  async goto(url) {
+  goto(url) {
     this.#site = new URL(url).origin;
-    const session = await this.#session();
-    await session('POST', '/url', { url });
-    await this.#loaded();
+    return this.#run(async (session) => {
+      await session('POST', '/url', { url });
+      await session('POST', '/execute/sync', { script: kCollector, args: [] });
+    });
   }
 
-  async reload() {
-    const session = await this.#session();
-    await session('POST', '/refresh', {});
-    await this.#loaded();
+  reload() {
+    return this.#run(async (session) => {
+      await session('POST', '/refresh', {});
+      await session('POST', '/execute/sync', { script: kCollector, args: [] });
+    });
   }
 
   url() {
@@ -184,13 +189,12 @@ class WebDriverPage {
   // Runs fn(...args) in the page and gives what it returns (or resolves to), as puppeteer's
   // evaluate does; an exception or a rejection comes back with its message.
   async evaluate(fn, ...args) {
-    const session = await this.#session();
     const script = `const done = arguments[arguments.length - 1];
       const take = () => (window.__problems ? window.__problems.splice(0).concat(window.__outside()) : []);
       Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
         .then((value) => done({ value: value === undefined ? null : value, problems: take() }),
           (error) => done({ thrown: String(error && error.message || error), problems: take() }));`;
-    const result = await session('POST', '/execute/async', { script, args });
+    const result = await this.#run((session) => session('POST', '/execute/async', { script, args }));
     this.#problems.push(...result.problems);
     if (result.thrown !== undefined) {
       throw new Error(result.thrown);
@@ -220,23 +224,19 @@ class WebDriverPage {
       selector, ...args);
   }
 
-  async #element(selector) {
-    const session = await this.#session();
-    const found = await session('POST', '/element', { using: 'css selector', value: selector });
-    return { session, id: Object.values(found)[0] };
-  }
-
   // A pointer's actions at the middle of the element, scrolled into view first as puppeteer
   // does; they have reached the page's handlers when it returns (WebKit's driver returns when
   // it has sent them).
   async #pointer(selector, pointerType, actions) {
-    const { session, id } = await this.#element(selector);
-    const origin = { 'element-6066-11e4-a52e-4f735466cecf': id };
-    await session('POST', '/execute/sync', { script: `arguments[0].scrollIntoView({ block: 'center', inline: 'center' });`,
-      args: [origin] });
-    await session('POST', '/actions', { actions: [{ type: 'pointer', id: pointerType,
-      parameters: { pointerType },
-      actions: [{ type: 'pointerMove', x: 0, y: 0, origin }, ...actions] }] });
+    await this.#run(async (session) => {
+      const found = await session('POST', '/element', { using: 'css selector', value: selector });
+      const origin = { 'element-6066-11e4-a52e-4f735466cecf': Object.values(found)[0] };
+      await session('POST', '/execute/sync',
+        { script: 'arguments[0].scrollIntoView({ block: "center", inline: "center" });', args: [origin] });
+      await session('POST', '/actions', { actions: [{ type: 'pointer', id: pointerType,
+        parameters: { pointerType },
+        actions: [{ type: 'pointerMove', x: 0, y: 0, origin }, ...actions] }] });
+    });
     await this.#settled();
   }
 
@@ -276,18 +276,19 @@ class WebDriverPage {
   }
 
   async screenshot({ path }) {
-    const session = await this.#session();
-    fs.writeFileSync(path, Buffer.from(await session('GET', '/screenshot'), 'base64'));
+    const png = await this.#run((session) => session('GET', '/screenshot'));
+    fs.writeFileSync(path, Buffer.from(png, 'base64'));
   }
 
-  async bringToFront() {
-    await this.#session();
+  bringToFront() {
+    return this.#run(() => {});
   }
 
-  async close() {
-    const session = await this.#session();
-    await session('DELETE', '/window');
-    this.#browser.closed();
+  close() {
+    return this.#run(async (session) => {
+      await session('DELETE', '/window');
+      this.#browser.closed();
+    });
   }
 
   // The events of puppeteer's Page that WebDriver has no way to give: collected in the page.
