@@ -69,7 +69,7 @@ function listenAtDestination(longest) {
   const tapUrl = URL.createObjectURL(new Blob([tap], { type: 'application/javascript' }));
   const addModule = AudioWorklet.prototype.addModule;
   AudioWorklet.prototype.addModule = function (url, ...rest) {
-    return Promise.all([addModule.call(this, url, ...rest), addModule.call(this, tapUrl)]);
+    return addModule.call(this, tapUrl).then(() => addModule.call(this, url, ...rest));
   };
   const connect = AudioNode.prototype.connect;
   let listener = null;
