@@ -1,5 +1,6 @@
 // The web page's figures (bench/web-page), in each engine of FMNOISE_ENGINES (all three by
-// default, one after the other, each playing to a PulseAudio server of its own): the site's
+// default, one after the other, each playing to a PulseAudio server of its own, or to none with
+// FMNOISE_BENCH_SOUND=none, where a browser makes a device of its own or has none): the site's
 // size, the time from load to ready, a headless run in the page against the native binary, and,
 // while the live play goes on, the browser's CPU share (all its processes), how soon a key is
 // heard and the longest gap in the sound while the page's main thread is held up for 300 ms.
@@ -23,7 +24,6 @@ const kLoads = 3;
 const kPlaySeconds = 10;
 const kPauses = [1370, 1110, 930, 1290, 1070, 1190, 970, 1330, 1020, 1230];  // between presses
 const kClockTicks = 100;  // USER_HZ: /proc's CPU times are in these
-const kWavHeaderBytes = 80;  // wav_writer.h: the samples start here
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const wav = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'fmnoise-bench-')), 'run.wav');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -68,12 +68,19 @@ function cpuSecondsBetween(before, after) {
 
 // The samples of the play at which each of its recorded key presses is first heard: where the
 // headless run of the keys up to it departs from the run of those before it.
-async function retriggers(page, keys) {
+async function retriggers(page, keys, seconds) {
   const presses = keys.trim().split('\n');
-  return page.evaluate(async (presses) => {
+  return page.evaluate(async (presses, seconds) => {
     const samples = async (keys) => {
-      const { wav } = await window.fmnoise.run({ keys: keys.join('\n'), audio: true });
-      return new Int16Array(wav.buffer, wav.byteOffset + 80, (wav.length - 80) >> 1);
+      const { wav } = await window.fmnoise.run({ seconds, audio: true,
+        ...(keys.length > 0 ? { keys: keys.join('\n') } : {}) });
+      // The samples are the RIFF file's data chunk.
+      const view = new DataView(wav.buffer, wav.byteOffset, wav.length);
+      let at = 12;
+      while (String.fromCharCode(...wav.subarray(at, at + 4)) !== 'data') {
+        at += 8 + view.getUint32(at + 4, true);
+      }
+      return new Int16Array(wav.buffer, wav.byteOffset + at + 8, view.getUint32(at + 4, true) >> 1);
     };
     const found = [];
     let without = await samples([]);
@@ -87,7 +94,7 @@ async function retriggers(page, keys) {
       without = withIt;
     }
     return found;
-  }, presses);
+  }, presses, seconds);
 }
 
 let raw = 0;
@@ -102,7 +109,7 @@ console.log(`== the site: ${(raw / 1024).toFixed(0)} KiB, ${(gzipped / 1024).toF
 const server = await serveSite(site);
 try {
   for (const engine of engines) {
-    const browser = await launchBrowser({ engine });
+    const browser = await launchBrowser({ engine, sound: process.env.FMNOISE_BENCH_SOUND !== 'none' });
     try {
       console.log(`==== ${engine}`);
       const readyTimes = [];
@@ -117,19 +124,6 @@ try {
         await (context || page).close();
       }
       console.log(`== from load to fmnoise.ready, from this machine's loopback: median ${median(readyTimes)} ms of ${readyTimes.join(', ')}`);
-
-      const { page } = await openPage(browser.browser, server.url);
-      await page.goto(server.url);
-      await page.evaluate(() => window.fmnoise.ready);
-      const inPage = await page.evaluate(async () => {
-        const started = performance.now();
-        await window.fmnoise.run({ seconds: 10, audio: true });
-        return (performance.now() - started) / 1000;
-      });
-      const started = process.hrtime.bigint();
-      execFileSync(binary, ['--headless', '--seconds', '10', '--audio', wav]);
-      const native = Number(process.hrtime.bigint() - started) / 1e9;
-      console.log(`== a headless run of 10 virtual seconds with WAV: ${inPage.toFixed(3)} s in the page, ${native.toFixed(3)} s native (wall): ${(inPage / native).toFixed(2)} times native`);
 
       // The live play, in a page of its own.
       const { page: player } = await openPage(browser.browser, server.url);
@@ -154,11 +148,30 @@ try {
         await player.keyboard.press('K');
       }
       await sleep(1000);
-      const { keys } = await player.evaluate(() => window.fmnoise.state());
+      const { keys, virtualSeconds } = await player.evaluate(() => window.fmnoise.state());
       const pressed = await player.evaluate(() => window.presses);
-      const samples = await retriggers(player, keys);
+
+      const { page } = await openPage(browser.browser, server.url);
+      await page.goto(server.url);
+      await page.evaluate(() => window.fmnoise.ready);
+      const inPage = await page.evaluate(async () => {
+        const started = performance.now();
+        await window.fmnoise.run({ seconds: 10, audio: true });
+        return (performance.now() - started) / 1000;
+      });
+      const started = process.hrtime.bigint();
+      execFileSync(binary, ['--headless', '--seconds', '10', '--audio', wav]);
+      const native = Number(process.hrtime.bigint() - started) / 1e9;
+      console.log(`== a headless run of 10 virtual seconds with WAV: ${inPage.toFixed(3)} s in the page, ${native.toFixed(3)} s native (wall): ${(inPage / native).toFixed(2)} times native`);
+
+
+      // In the other page: a headless run holds up the worker it runs in, the play's.
+      const samples = await retriggers(page, keys, Math.ceil(virtualSeconds));
       const heard = await player.evaluate((samples) => Promise.all(samples.map((sample) => window.fmnoise.heard(sample))), samples);
       const latency = await player.evaluate(() => window.fmnoise.state());
+      if (heard.includes(null) || heard.length !== pressed.length) {
+        throw new Error(`the presses ${pressed.join(', ')} were heard at ${heard.join(', ')}`);
+      }
       const delays = heard.map((at, i) => at - pressed[i]);
       const before = delays.map((delay) => delay - latency.outputLatency);
       console.log(`   key to sound, counted whole: median ${ms(median(delays))}, worst ${ms(Math.max(...delays))} of ${delays.map((d) => d.toFixed(1)).join(', ')}`);

@@ -13,7 +13,6 @@ import { engine, engineLacks, launchBrowser, openPage, serveSite } from './brows
 
 const kBinary = process.env.FMNOISE_BINARY || 'build/src/fmnoise';
 const kRate = 48000;
-const kWavHeaderBytes = 80;  // wav_writer.h: the samples start here
 const kLongestSilence = 128;  // samples: a render quantum
 // The stretch of the play looked at, from its first sound: the program's own opening silence
 // is over by then (the native run's sound shows it, below).
@@ -144,8 +143,12 @@ describe(`the page's sound in ${engine}`, () => {
     const wav = path.join(folder, 'run.wav');
     execFileSync(kBinary, ['--headless', '--seconds', String(kToSeconds + 0.5), '--audio', wav]);
     const bytes = fs.readFileSync(wav);
-    const samples = new Int16Array(bytes.buffer, bytes.byteOffset + kWavHeaderBytes,
-      (bytes.length - kWavHeaderBytes) / 2);
+    // The samples are the RIFF file's data chunk.
+    let at = 12;
+    while (bytes.toString('latin1', at, at + 4) !== 'data') {
+      at += 8 + bytes.readUInt32LE(at + 4);
+    }
+    const samples = new Int16Array(bytes.buffer, bytes.byteOffset + at + 8, bytes.readUInt32LE(at + 4) / 2);
     const first = samples.findIndex((sample) => sample !== 0);
     assert.deepEqual(silences(samples, first + (kFromSeconds - 0.05) * kRate,
       first + (kToSeconds + 0.1) * kRate), []);
