@@ -197,9 +197,11 @@ const kLaunch = {
       'network.connectivity-service.enabled': false,
     };
     if (downloads) {
+      // Saved without a question, and without the downloads panel that Firefox opens at each.
       Object.assign(prefs, { 'browser.download.folderList': 2, 'browser.download.dir': downloads,
         'browser.download.useDownloadDir': true,
-        'browser.download.always_ask_before_handling_new_types': false });
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.alwaysOpenPanel': false, 'browser.download.panel.shown': true });
     }
     const browser = await puppeteer.launch({ browser: 'firefox', executablePath: findBrowser('firefox'),
       headless: true, env, extraPrefsFirefox: prefs, protocolTimeout: 300000 });

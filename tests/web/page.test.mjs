@@ -270,7 +270,8 @@ describe(`the web page in ${engine}`, () => {
     await page.goto(site.url);
     await page.evaluate(() => window.fmnoise.ready);
     await page.click('#start');
-    await sleep(1000);
+    // The play begins once the browser's sound has started (a second or two in some).
+    await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5, { timeout: 10000 });
     const state = () => page.evaluate(() => window.fmnoise.state());
     const first = { state: await state(), at: Date.now() };
     await sleep(3000);
