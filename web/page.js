@@ -354,11 +354,6 @@
 
   // --- the sound --------------------------------------------------------------------------
 
-  // The worklet's module, fetched with the page (not at the first gesture, which may come
-  // after a newer build has taken over: a page's files are all of one build).
-  const soundModule = fetch('sound.js').then((response) => response.blob())
-    .then((blob) => URL.createObjectURL(blob), () => 'sound.js');
-
   // The sound: its context, the worklet's node and the volume's gain; null until the first
   // gesture, and where the browser gives no audio worklet (then the worker's wall clock stands
   // in for it). The worker and the worklet are given the two ends of a channel of their own.
@@ -460,7 +455,7 @@
           context = openContext(rate);
           context.resume().catch(() => {});
         }
-        await context.audioWorklet.addModule(await soundModule);
+        await context.audioWorklet.addModule('sound.js');
         const node = new AudioWorkletNode(context, 'fmnoise-sound', {
           numberOfInputs: 0,
           outputChannelCount: [1],
@@ -595,7 +590,12 @@
     beforePlay = [];
     const sounding = openSound();  // inside the gesture
     await ready;
-    await sounding;
+    // A browser whose audio worklet does not load (Firefox once many headless runs had run in
+    // another tab) gets its sound later, or never: the play does not wait for it longer.
+    if (!await Promise.race([sounding.then(() => true),
+      new Promise((resolve) => setTimeout(() => resolve(false), kSoundStartMs))])) {
+      saySound(kNoSoundYet);
+    }
     await new Promise((resolve) => {
       playEnded = resolve;
       const waited = beforePlay;
