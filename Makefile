@@ -3,9 +3,12 @@
 # make build: the program, its tests and benchmarks; make check runs that build's tests.
 # make test: every package group's set-up, then the tests, once in a normal build and once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the golden runs of a Release build, the
-# Debian package, each fuzz target for a few seconds, the web page's tests in headless
-# Chromium, and two make deb and make web of the commit, which must make the same bytes.
+# Debian package, each fuzz target for a few seconds, the web page's tests in each browser
+# engine (make web-test), and two make deb and make web of the commit, which must make the
+# same bytes.
 # make web: the web page, a static site in $(WEB_BUILD)/site; make web-serve serves it here.
+# make web-test: every tests/web/*.test.mjs in each engine of WEB_ENGINES (Chromium, Firefox,
+# WebKit), the engines side by side on a machine of six cores or more; web-test-ENGINE in one.
 # make soak and make fuzz (the fuzz targets for a minute each) are run by hand.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -20,7 +23,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 5
 
 .PHONY: deps test-deps configure build build-asan build-release build-fuzz web web-serve \
-        web-test-deps run check test deb install soak fuzz clean
+        web-test-deps web-test run check test deb install soak fuzz clean
 
 # Quiet builds: CMake's makefiles call make again, and the directory lines say nothing here.
 MAKEFLAGS += --no-print-directory
@@ -76,6 +79,17 @@ web-test-deps: tests/web/node_modules/.package-lock.json
 tests/web/node_modules/.package-lock.json: tests/web/package-lock.json | web
 	@cd tests/web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
 
+# The page's tests, a file at a time in each engine: every file starts a browser and a sound
+# server of its own.
+WEB_ENGINES ?= chromium firefox webkit
+WEB_TEST_JOBS ?= $(if $(filter 1 2 3 4 5,$(shell nproc)),1,$(words $(WEB_ENGINES)))
+WEB_TEST_ENGINES = $(MAKE) --output-sync=target -j $(WEB_TEST_JOBS) $(addprefix web-test-,$(WEB_ENGINES))
+web-test: build web web-test-deps
+	@$(WEB_TEST_ENGINES)
+web-test-%:
+	FMNOISE_ENGINE=$* FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise \
+	  node --test --test-concurrency=1 tests/web/*.test.mjs
+
 # The build of make run and make install, with the running packages alone: a first one
 # configures without the tests (whose packages it has not installed); one that has them keeps
 # them.
@@ -98,9 +112,7 @@ test: build build-asan build-release build-fuzz web web-test-deps
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS) -R 'Golden|Package'
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
-	FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise node --test tests/web/page.test.mjs \
-	  tests/web/keys.test.mjs tests/web/access.test.mjs tests/web/options.test.mjs \
-	  tests/web/inspector.test.mjs
+	@$(WEB_TEST_ENGINES)
 	JOBS=$(JOBS) tests/check_reproducible $(WEB_BUILD)/sources
 
 # make deb: fmnoise_VERSION_ARCH.deb in $(DEB_BUILD), from a Release build of the program and

@@ -5,9 +5,13 @@
 // here (a long layout, a collection, a busy script) can starve it, and a hidden page goes on
 // playing. This thread draws the frames it is sent and passes the keys on.
 //
-// Browsers play sound only after a gesture, so the live play starts at the first click or key.
-// The worklet's sound is the master clock of the live play: it tells the worker how many samples
-// it has played, and the PC (page_play.h) waits while it is further ahead than its margin.
+// Browsers play sound only after a gesture, so the live play starts at the first click or key,
+// and the sound is opened inside it (Safari's rule); it is woken again when the page is shown
+// after it was hidden, and at the next gesture where the browser waits for one. The worklet's
+// sound is the master clock of the live play: it tells the worker how many samples it has
+// played, and the PC (page_play.h) waits while it is further ahead than its margin. Where an
+// engine lacks something (an audio worklet, a device that starts), the page says so in its
+// status line and plays on by the wall clock.
 
 (function () {
   'use strict';
@@ -15,8 +19,11 @@
   // The hotkeys in kPageHotkeyActions's order (page_keys.h).
   const kHotkeys = ['fullScreen', 'screenshot', 'audioRecording', 'vgmCapture', 'pause',
     'inspector'];
-  // The samples an audio worklet renders at a time.
-  const kRenderQuantum = 128;
+  // The module's sound rate (fmnoise_sound_rate), for a gesture that comes before the module
+  // is ready; the sound is opened again at the module's if they differ.
+  const kLikelyRate = 48000;
+  // How long the play waits for the browser to start its sound before it starts without it.
+  const kSoundStartMs = 3000;
   // Mode 13h, the demonstration's; the notes page after it is on the text screen.
   const kModeGraphics = 0x13;
   // Keys that stay the browser's while the PC plays: Tab and Shift+Tab, which move the focus
@@ -82,14 +89,24 @@
   // --- the PC's worker --------------------------------------------------------------------
 
   const worker = new Worker('fmnoise.js');
-  // Each message carries when it was sent (a key's latency is measured from there).
-  const send = (type, fields = {}, transfer = []) =>
-    worker.postMessage({ type, at: performance.timeOrigin + performance.now(), ...fields }, transfer);
+  // What the person does to the play, from the gesture that starts it until its PC is on (the
+  // sound may take a moment to start), waits for it, in order.
+  const kToPlay = new Set(['key', 'typeKey', 'pause', 'toggleRecording',
+    'screenshot', 'copyLink']);
+  let beforePlay = null;
+  const send = (type, fields = {}, transfer = []) => {
+    if (beforePlay !== null && kToPlay.has(type)) {
+      beforePlay.push({ type, ...fields });
+    } else {
+      worker.postMessage({ type, ...fields }, transfer);
+    }
+  };
   let rate = 0;  // the sound's, the run's host rate
   // The live run's state as the worker last sent it, and the worklet's count of underruns.
   let lastState = null;
   let underruns = 0;
   let longestGap = 0;
+  let margin = 0;
   let keyLatency = null;
   const runs = new Map();  // headless runs waiting for their results, by number
   let nextRun = 0;
@@ -153,9 +170,19 @@
     },
     text: (message) => showText(message.text),
     hotkey: (message) => actions[kHotkeys[message.index]](),
+    // A key the PC took: it is heard with the sample made when it arrived.
     keyTaken: (message) => {
-      keyLatency = message.ms;
+      if (message.live) {
+        heard(message.sample).then((at) => {
+          keyLatency = at === null ? keyLatency : at - message.pressed;
+        });
+      }
     },
+    sound: (message) => {
+      soundPlaying = message.playing;
+      saySound(message.playing ? '' : kSoundStopped);
+    },
+    pace: (message) => saySound(message.kept < 1 ? slowLine(message.kept) : ''),
     download: (message) => download(message.name, message.bytes),
     panelBox: (message) => showPanelBox(message),
     panelPlaced: (message) => placePanel(message),
@@ -463,42 +490,167 @@
 
   // --- the sound --------------------------------------------------------------------------
 
-  // The worklet's node, or nothing where the browser gives none (then the worker's wall clock
-  // stands in for it). The worker and the worklet are given the two ends of a channel of their
-  // own.
+  // The sound: its context, the worklet's node and the volume's gain; null until the first
+  // gesture, and where the browser gives no audio worklet (then the worker's wall clock stands
+  // in for it). The worker and the worklet are given the two ends of a channel of their own.
   let sound = null;
-  let soundFailed = false;
+  let soundOpening = null;  // the promise that the sound is ready, or has failed
+  let soundPlaying = false;  // the live play is paced by its sound, not by the wall clock
+  const questions = new Map();  // heard() questions waiting for the worklet, by number
+  let nextQuestion = 0;
 
-  const startSound = async () => {
+  // The status line's word on the sound, which the sound clears again when it has one no more.
+  const kSoundStopped = 'The sound stopped: the PC goes on by the clock until it comes back.';
+  const kNoSoundYet = 'No sound yet: the browser has not started its audio output. The PC goes ' +
+    'on by the clock until it does.';
+  const slowLine = (kept) => `The PC keeps only ${kept < 0.5 ? `1/${Math.round(1 / kept)}` : kept.toFixed(2)} ` +
+    'of real time here: this run asks more than the browser can compute, so its sound breaks up.';
+  let soundLine = '';
+  const saySound = (text) => {
+    if (text !== '' || status.textContent === soundLine) {
+      say(text);
+    }
+    soundLine = text;
+  };
+
+  // The render quantum the device's buffer holds a whole number of, the largest to 128 (the
+  // browsers' own) and no smaller than 32: with Chromium's 128 in a PulseAudio period of 558
+  // samples, a buffer between them makes the bursts 512 and 640 samples, where 93 makes them
+  // 558.
+  const wholeQuantum = (buffer) => {
+    for (let quantum = 128; quantum >= 32; --quantum) {
+      if (buffer % quantum === 0) {
+        return quantum;
+      }
+    }
+    return 128;
+  };
+
+  // The context, asking for the shortest latency the browser gives: 'interactive', and a
+  // render quantum whole in its device's buffer where the browser lets the page choose one.
+  const openContext = (sampleRate) => {
+    const options = { sampleRate, latencyHint: 'interactive' };
+    const context = new AudioContext(options);
+    const buffer = Math.round(context.baseLatency * context.sampleRate);
+    if (!('renderQuantumSize' in context) || buffer === 0 ||
+        wholeQuantum(buffer) === context.renderQuantumSize) {
+      return context;
+    }
+    context.close();
+    return new AudioContext({ ...options, renderSizeHint: wholeQuantum(buffer) });
+  };
+
+  // The moment in performance.now()'s milliseconds that the context's frame leaves its device,
+  // as the playing context reports it. Where its output timestamp is not of this page's clock
+  // (WebKitGTK's is not), its current time and latencies stand in.
+  const frameHeard = (frame) => {
+    const { context } = sound;
+    const seconds = frame / context.sampleRate;
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+    const now = performance.now();
+    if (stamp !== null && stamp.performanceTime > 0 && Math.abs(stamp.performanceTime - now) < 1000) {
+      return stamp.performanceTime + (seconds - stamp.contextTime) * 1000;
+    }
+    return now + (seconds - context.currentTime + context.baseLatency + (context.outputLatency || 0)) * 1000;
+  };
+
+  // When the live play's sample (counted from the play's start, as a headless run's WAV counts
+  // them) leaves the device, in performance.now()'s milliseconds; null where it never does.
+  const heard = (sample) => new Promise((resolve) => {
+    if (sound === null) {
+      resolve(null);
+      return;
+    }
+    const id = nextQuestion++;
+    questions.set(id, resolve);
+    sound.node.port.postMessage({ heard: sample, id });
+  });
+
+  // Inside the gesture: the context made and resumed at once; then the worklet's module, its
+  // node and its channel to the worker. Gives whether the sound runs, kSoundStartMs at most
+  // after the gesture (a browser without a device to play to never starts it).
+  const openSound = () => {
+    if (soundOpening !== null) {
+      wakeSound();
+      return soundOpening;
+    }
+    let context;
     try {
-      // At the run's host rate; the browser converts it to its device's.
-      const context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
-      await context.audioWorklet.addModule('sound.js');
-      const node = new AudioWorkletNode(context, 'fmnoise-sound', {
-        numberOfInputs: 0,
-        outputChannelCount: [1],
-      });
-      node.port.onmessage = (event) => {
-        ({ underruns, longestGap } = event.data);
-      };
-      const channel = new MessageChannel();
-      node.port.postMessage({ pc: channel.port1 }, [channel.port1]);
-      // The device takes its sound a base latency at a time, in whole render quanta: the
-      // worklet must hold that much whenever the PC may be late to give it more.
-      const margin = kRenderQuantum *
-        Math.max(2, Math.ceil((context.baseLatency * context.sampleRate) / kRenderQuantum));
-      send('sound', { port: channel.port2, margin }, [channel.port2]);
-      const gain = new GainNode(context);
-      node.connect(gain).connect(context.destination);
-      await context.resume();
-      sound = { context, node, gain };
-      setVolume();
+      context = openContext(rate || kLikelyRate);
+      context.resume().catch(() => {});
     } catch (error) {
-      soundFailed = true;
-      send('sound', { port: null, margin: 0 });
-      say(`No sound: ${error.message}`);
+      soundOpening = Promise.resolve(false);
+      noSound(error);
+      return soundOpening;
+    }
+    soundOpening = (async () => {
+      try {
+        await ready;
+        if (context.sampleRate !== rate) {
+          context.close();
+          context = openContext(rate);
+          context.resume().catch(() => {});
+        }
+        await context.audioWorklet.addModule('sound.js');
+        const node = new AudioWorkletNode(context, 'fmnoise-sound', {
+          numberOfInputs: 0,
+          outputChannelCount: [1],
+        });
+        node.port.onmessage = (event) => {
+          const { data } = event;
+          if (data.id !== undefined) {
+            questions.get(data.id)(data.frame === null ? null : frameHeard(data.frame));
+            questions.delete(data.id);
+          } else {
+            ({ underruns, longestGap, margin } = data);
+            if (data.margin > 0) {
+              sound.measured?.(true);
+            }
+          }
+        };
+        const gain = new GainNode(context);
+        node.connect(gain).connect(context.destination);
+        sound = { context, node, gain };
+        setVolume();
+        const channel = new MessageChannel();
+        node.port.postMessage({ pc: channel.port1 }, [channel.port1]);
+        // A context may say it runs before its device takes any sound (Chromium's, while it
+        // connects to a sound server): the play begins once the worklet has measured the
+        // device's bursts.
+        const running = await Promise.race([
+          new Promise((resolve) => {
+            sound.measured = resolve;
+          }),
+          new Promise((resolve) => setTimeout(() => resolve(false), kSoundStartMs)),
+        ]);
+        if (!running) {
+          saySound(kNoSoundYet);
+        }
+        soundPlaying = running;
+        send('sound', { port: channel.port2, running }, [channel.port2]);
+        return running;
+      } catch (error) {
+        noSound(error);
+        return false;
+      }
+    })();
+    return soundOpening;
+  };
+  const noSound = (error) => {
+    send('sound', { port: null });
+    say(`No sound: ${error.message}. The PC goes on by the clock.`);
+  };
+  // A context that the browser suspended (a page hidden, a device that slept, Safari's
+  // interruptions) is resumed at the next chance: the page shown again, or a gesture.
+  const wakeSound = () => {
+    if (sound !== null && sound.context.state !== 'running' && sound.context.state !== 'closed') {
+      sound.context.resume().catch(() => {});
     }
   };
+  document.addEventListener('visibilitychange', () => !document.hidden && wakeSound());
+  window.addEventListener('pageshow', wakeSound);
+  window.addEventListener('pointerdown', wakeSound, true);
+  window.addEventListener('keydown', wakeSound, true);
 
   // The device's volume (never a recording's), and mute.
   const volume = element('volume');
@@ -527,17 +679,24 @@
 
   const kTypes = { '.png': 'image/png', '.wav': 'audio/wav', '.vgm': 'application/octet-stream' };
 
+  // One file at a time: WebKit keeps only the last of two downloads begun together (a sound
+  // recording and a VGM capture stopped by the same frame).
+  const kBetweenDownloadsMs = 300;
+  let downloading = Promise.resolve();
   const download = (name, bytes) => {
-    const type = kTypes[name.slice(name.lastIndexOf('.'))] || 'application/octet-stream';
-    const blob = new Blob([bytes], { type });
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    say(`Saved ${name}`);
+    downloading = downloading.then(() => {
+      const type = kTypes[name.slice(name.lastIndexOf('.'))] || 'application/octet-stream';
+      const blob = new Blob([bytes], { type });
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      say(`Saved ${name}`);
+      return new Promise((resolve) => setTimeout(resolve, kBetweenDownloadsMs));
+    });
   };
 
   // --- the live play ----------------------------------------------------------------------
@@ -584,18 +743,26 @@
     showPhase();
     focusPicture();
     say('');
+    beforePlay = [];
+    const sounding = openSound();  // inside the gesture
     await ready;
-    if (sound === null && !soundFailed) {
-      await startSound();
+    // A browser whose audio worklet does not load (Firefox once many headless runs had run in
+    // another tab) gets its sound later, or never: the play does not wait for it longer.
+    if (!await Promise.race([sounding.then(() => true),
+      new Promise((resolve) => setTimeout(() => resolve(false), kSoundStartMs))])) {
+      saySound(kNoSoundYet);
     }
     await new Promise((resolve) => {
       playEnded = resolve;
+      const waited = beforePlay;
+      beforePlay = null;
       send('play', { link: link !== null ? link : `core=${encodeURIComponent(coreChoice.value)}` });
       if (panelShown) {
         send('togglePanel');  // a new PC's panel starts hidden, and knows no room
         asked = '';
         askPlace();
       }
+      waited.forEach((message) => worker.postMessage(message));
     });
     phase = 'ended';
     showPhase();
@@ -705,19 +872,19 @@
     event.preventDefault();
     send('key', { key: event.key, code: event.code, ctrl: event.ctrlKey, alt: event.altKey,
       shift: event.shiftKey, altGraph: event.getModifierState('AltGraph'),
-      numLock: event.getModifierState('NumLock') });
+      numLock: event.getModifierState('NumLock'), pressed: event.timeStamp });
   });
   // The on-screen keys, by their names in a key script; the first starts the play as a click
   // anywhere does.
-  const typeKey = (name) => {
+  const typeKey = (name, event) => {
     if (phase === 'waiting') {
       play();
     } else if (phase === 'playing') {
-      send('typeKey', { name });
+      send('typeKey', { name, pressed: event.timeStamp });
     }
   };
   for (const button of document.querySelectorAll('#keys button')) {
-    button.addEventListener('click', () => typeKey(button.dataset.key));
+    button.addEventListener('click', (event) => typeKey(button.dataset.key, event));
   }
   // A click or a tap on the picture starts the play, and on the notes page (the text screen) a
   // tap is the key they wait for; a mouse selects its text there (a double click a word).
@@ -731,7 +898,7 @@
       play();
     } else if (onPicture && lastState.mode !== kModeGraphics && pointer !== 'mouse' &&
                document.getSelection().isCollapsed) {
-      typeKey('Enter');
+      typeKey('Enter', event);
     }
   });
   element('start').addEventListener('click', play);
@@ -759,10 +926,39 @@
   reducedMotion.addEventListener('change', sendReducedMotion);
   sendReducedMotion();
   window.addEventListener('pagehide', () => send('switchOff'));
-  // Offline after one visit, and installable (web/service-worker.js).
+  // Offline after one visit, and installable (web/service-worker.js). A newer build, once it
+  // has been taken whole, takes over before the play has begun (the page loads again under
+  // it), where no other tab of the site is open; else it is said, and runs at the next load.
+  const kNewerBuild = 'A newer build of this page is ready: it runs when the page is loaded ' +
+    'again with no other tab of it open.';
+  const takeNewerBuild = (next) => {
+    const check = () => {
+      if (next.state !== 'installed' || navigator.serviceWorker.controller === null) {
+        return;
+      }
+      if (phase === 'waiting') {
+        next.postMessage('take over');
+      }
+      say(kNewerBuild);
+    };
+    next.addEventListener('statechange', check);
+    check();
+  };
   if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('service-worker.js')
-      .catch((error) => say(`Not kept for offline use: ${error.message}`));
+    const controlled = navigator.serviceWorker.controller !== null;  // not a first visit
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (controlled && phase === 'waiting') {
+        location.reload();
+      }
+    });
+    navigator.serviceWorker.register('service-worker.js', { updateViaCache: 'none' })
+      .then((registration) => {
+        const next = registration.waiting || registration.installing;
+        if (next !== null) {
+          takeNewerBuild(next);
+        }
+        registration.addEventListener('updatefound', () => takeNewerBuild(registration.installing));
+      }, (error) => say(`Not kept for offline use: ${error.message}`));
   }
   document.addEventListener('visibilitychange', () => {
     if (!document.hidden && latest !== null && !drawPending) {
@@ -841,9 +1037,19 @@
     // The live run's state (the last one's when none is going): its virtual time, its passes,
     // the video mode, and the keys the program has read, as a key script that run() replays.
     // underruns: the samples the worklet has had to fill with silence since the play began
-    // (not while it was paused); longestGap: the longest such run of them; keyLatency: the ms
-    // from the last key press to its sound leaving the worklet (the device's latency comes on
-    // top).
-    state: () => ({ ...lastState, underruns, longestGap, keyLatency }),
+    // (not while it was paused, nor before its sound began); longestGap: the longest such run
+    // of them; keyLatency: the ms from the last key press to the moment the sound made when it
+    // reached the PC left the device, as the playing context reports it; sound: whether the
+    // play is paced by its sound (else the wall clock stands in, and the status line says why);
+    // margin: the samples the worklet asks the PC to keep ahead of what it has played;
+    // outputLatency: the ms from the worklet to the device's output, as the context reports it.
+    state: () => ({ ...lastState, underruns, longestGap, keyLatency, sound: soundPlaying, margin,
+      outputLatency: sound === null ? 0 : 1000 * (sound.context.baseLatency + (sound.context.outputLatency || 0)) }),
+
+    // When the live play's sample (counted from the play's start, as a headless run's WAV
+    // counts them) left or leaves the device: a promise of the moment in performance.now()'s
+    // milliseconds, as the playing context reports it; null for a sample that was never heard
+    // (made while the sound had stopped) or where the page has no sound.
+    heard,
   };
 })();

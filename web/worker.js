@@ -86,15 +86,86 @@
 
   // --- the sound --------------------------------------------------------------------------
 
-  // The port to the worklet, or null where the page has no sound (then the wall clock stands
-  // in for it).
-  let worklet = null;
-  let play = 0;  // the plays so far: the worklet's reports name theirs
-  let pushed = 0;  // samples of this play sent to the worklet
-  let played = 0;  // of them played
-  let wallStart = 0;
-  let wake = null;  // the PC waiting for the worklet's next report
+  // The PC runs no further ahead of what has been heard than the worklet's margin (web/sound.js:
+  // what its device takes at a time) or the module's least one, whichever is more, and its
+  // cushion more until the sound of a stretch has begun. What has
+  // been heard is the worklet's position while its sound goes on, and between two of its words
+  // that position moved on by the wall clock: a device takes its sound in bursts, and a word
+  // may come late (WebKit carries it through another process), yet the PC makes its sound at
+  // an even pace, as the device plays it. Where the page has no sound, or while the worklet is
+  // still (a context the browser suspended, a device gone), the wall clock stands in for it
+  // from the last sample heard, and the sound made meanwhile is dropped: when the worklet
+  // speaks again, a new stretch of sound begins there.
+  const kStillMs = 500;  // without a word from the worklet: its sound has stopped
+  const kLongestRunMs = 50;  // the PC yields to the worker's messages at least this often
+  const kPaceWindowMs = 2000;
+  const kSlowPace = 0.9;  // below this part of real time, the sound breaks up
+
+  let worklet = null;  // the port to the worklet, or null where the page has no sound
+  let margin = 0;
+  let cushion = 0;  // more ahead until the stretch's sound begins
+  let play = 0;  // the plays so far
+  let stretch = 0;  // the worklet's stretches so far
+  let produced = 0;  // samples of this play the PC has made
+  let first = 0;  // the sample of the play the stretch began at
+  let played = 0;  // of the stretch, by the worklet's last word
+  let started = false;  // and whether its sound had begun then
+  let speaking = false;  // the worklet's sound goes on, as far as the worker knows
+  let live = false;  // the worklet's position is the clock of this stretch
+  let lastWord = 0;  // when the worklet last spoke
+  // How long the PC has waited since the worklet last spoke: the worklet is still when that is
+  // long (a PC too busy to wait hears its words late, which says nothing of the worklet).
+  let quietMs = 0;
+  let words = 0;
+  let clock = { sample: 0, at: 0 };  // while the wall clock stands in: the sample heard at `at`
+  let lastYield = 0;
+  let forcedYield = false;
+  let ahead = 0;  // the most the PC may be ahead now, in samples
+  let paused = false;
+  let pace = { from: 0, produced: 0, waited: false, slow: false };
+  let wake = null;  // the PC waiting for the worklet's next word
   let wakeTimer = 0;  // and how long it waits at most
+
+  // The sound made and not sent yet.
+  const kBlockSamples = 128;
+  let pending = new Float32Array(kBlockSamples);
+  let pendingLength = 0;
+
+  const rate = () => call('fmnoise_sound_rate');
+  const sendPending = () => {
+    if (pendingLength > 0 && live) {
+      const block = pendingLength === kBlockSamples ? pending : pending.slice(0, pendingLength);
+      worklet.postMessage(block, [block.buffer]);
+      if (block === pending) {
+        pending = new Float32Array(kBlockSamples);
+      }
+    }
+    pendingLength = 0;
+  };
+  const toWorklet = (message) => worklet !== null && worklet.postMessage(message);
+  const since = (at) => ((performance.now() - at) * rate()) / 1000;
+  const heard = () => (live ? first + played + (started ? since(lastWord) : 0)
+    : clock.sample + since(clock.at));
+  const queued = () => Math.max(0, produced - heard());
+
+  // The worklet's position is the clock from here on, beginning a stretch at this sample.
+  const beginStretch = (newPlay) => {
+    ++stretch;
+    pendingLength = 0;
+    first = produced;
+    played = 0;
+    started = false;
+    live = worklet !== null && speaking;
+    lastWord = performance.now();
+    quietMs = 0;
+    toWorklet({ stretch, first, newPlay });
+  };
+  // The wall clock stands in from what was heard last.
+  const standIn = () => {
+    pendingLength = 0;
+    clock = { sample: heard(), at: performance.now() };
+    live = false;
+  };
 
   const woken = () => {
     const resume = wake;
@@ -104,19 +175,48 @@
       resume();
     }
   };
-  const takeSound = (port) => {
+  // The worklet's port, and whether its sound had started when the page gave it.
+  const takeSound = (port, running) => {
     worklet = port;
-    if (worklet !== null) {
-      worklet.onmessage = (event) => {
-        if (event.data.play === play) {
-          played = event.data.played;
+    speaking = running;
+    worklet.onmessage = (event) => {
+      const word = event.data;
+      if (word.margin !== undefined) {
+        margin = word.margin;
+        cushion = word.cushion;
+      } else if (word.stretch === stretch) {
+        lastWord = performance.now();
+        quietMs = 0;
+        ++words;
+        if (!live) {
+          speaking = true;
+          post({ type: 'sound', playing: true });
+          beginStretch(false);  // the sound is back: it goes on from here
+        } else {
+          played = word.played;
+          started = word.started;
           woken();
         }
-      };
+      }
+    };
+    if (play > 0) {
+      beginStretch(false);  // a play that went on by the clock until the sound started
     }
   };
-  const rate = () => call('fmnoise_sound_rate');
-  const toWorklet = (message) => worklet !== null && worklet.postMessage(message);
+
+  // How far this second of the play kept up with real time: the page says when it is too slow
+  // for its sound, as a speed that asks too much of this machine is.
+  const measurePace = (now) => {
+    if (paused || now - pace.from < kPaceWindowMs) {
+      return;
+    }
+    const kept = (produced - pace.produced) / ((rate() * (now - pace.from)) / 1000);
+    const slow = !pace.waited && kept < kSlowPace;
+    if (slow || pace.slow) {
+      post({ type: 'pace', kept: slow ? kept : 1 });
+    }
+    pace = { from: now, produced, waited: false, slow };
+  };
 
   Module.page = {
     showFrame: (rgb, width, height) => {
@@ -144,30 +244,58 @@
     // turns), and the panel's size in its own pixels.
     panelPlaced: (picture, panel, width, height) =>
       post({ type: 'panelPlaced', picture, panel, width, height }),
+    // The live resampler's blocks are short (about a millisecond): they go to the worklet
+    // together, before the PC waits and a render quantum at a time at most, in a tenth of the
+    // messages.
     playSound: (samples, count) => {
-      if (count === 0) {
+      produced += count;
+      if (!live) {
         return;
       }
-      pushed += count;
-      if (worklet === null) {
-        return;
-      }
-      const block = new Float32Array(count);
       const from = samples >> 1;
       for (let i = 0; i < count; ++i) {
-        block[i] = HEAP16[from + i] / 32768;
+        if (pendingLength === kBlockSamples) {
+          sendPending();
+        }
+        pending[pendingLength++] = HEAP16[from + i] / 32768;
       }
-      worklet.postMessage(block, [block.buffer]);
     },
-    samplesQueued: () => {
-      if (worklet === null) {
-        played = Math.floor(((performance.now() - wallStart) * rate()) / 1000);
+    // Whether the PC is to wait now: it is further ahead than the margin, or it has not let the
+    // worker hear the page for too long.
+    mustWait: (leastAhead) => {
+      const now = performance.now();
+      measurePace(now);
+      if (live && quietMs > kStillMs) {
+        speaking = false;
+        post({ type: 'sound', playing: false });
+        standIn();
       }
-      return Math.max(0, pushed - played);
+      forcedYield = now - lastYield > kLongestRunMs;
+      ahead = Math.max(leastAhead, margin) + (live && !started ? cushion : 0);
+      const waiting = forcedYield || queued() > ahead;
+      if (waiting) {
+        sendPending();
+      }
+      return waiting ? 1 : 0;
     },
-    nextPlayed: (ms) => new Promise((resolve) => {
-      wake = resolve;
-      wakeTimer = setTimeout(woken, worklet === null ? ms : Math.max(ms, 10));
+    // Until the worklet's next word, or as long as the clock takes to play what is over the
+    // margin (but for a word that has not come for kStillMs); at once when it is only a yield.
+    wait: () => new Promise((resolve) => {
+      if (!forcedYield) {
+        pace.waited = true;
+      }
+      const from = performance.now();
+      const wordsBefore = words;
+      wake = () => {
+        lastYield = performance.now();
+        if (words === wordsBefore) {
+          quietMs += lastYield - from;  // no word meanwhile
+        }
+        resolve();
+      };
+      const over = (1000 * (queued() - ahead)) / rate();
+      const ms = forcedYield ? 0 : live && !started ? kStillMs : Math.min(kStillMs, Math.max(1, over));
+      wakeTimer = setTimeout(woken, ms);
     }),
     download: (name, bytes, size) => {
       const file = HEAPU8.slice(bytes, bytes + size);
@@ -179,10 +307,12 @@
 
   const startPlay = async (link) => {
     ++play;
-    pushed = 0;
-    played = 0;
-    wallStart = performance.now();
-    toWorklet({ play });
+    produced = 0;
+    paused = false;
+    lastYield = performance.now();
+    pace = { from: lastYield, produced: 0, waited: false, slow: false };
+    clock = { sample: 0, at: lastYield };
+    beginStretch(true);
     const status = await ccall('fmnoise_play', 'number', ['string'], [link], { async: true });
     toWorklet({ counting: false });
     post({ type: 'ended', status, state: state() });
@@ -216,19 +346,13 @@
     };
   };
 
-  // How long a key took from the page to its sound leaving the worklet: its way here, and the
-  // sound ahead of it.
-  const keyTaken = (at) => {
-    const ms = performance.timeOrigin + performance.now() - at +
-      (1000 * Module.page.samplesQueued()) / rate();
-    post({ type: 'keyTaken', ms });
-  };
+  // A key the PC has taken: when it was pressed, and the sample of the play made when it
+  // arrived, whose moment of being heard the page asks the worklet.
+  const keyTaken = (pressed) => post({ type: 'keyTaken', pressed, sample: produced, live });
 
   const handlers = {
-    sound: (message) => {
-      takeSound(message.port);
-      call('fmnoise_set_margin', message.margin);
-    },
+    // The worklet's port, or null where the page has no sound.
+    sound: (message) => message.port !== null && takeSound(message.port, message.running),
     play: (message) => startPlay(message.link),
     // The run of a link, checked by the module as a run's options are, and what it plays, to be
     // said before it starts.
@@ -247,16 +371,20 @@
       if (meaning >= kFirstHotkey) {
         post({ type: 'hotkey', index: meaning - kFirstHotkey });
       } else if (meaning === kPcKey) {
-        keyTaken(m.at);
+        keyTaken(m.pressed);
       }
     },
-    typeKey: (message) => call('fmnoise_type_key', message.name) && keyTaken(message.at),
+    typeKey: (message) => call('fmnoise_type_key', message.name) && keyTaken(message.pressed),
     screenshot: () => call('fmnoise_screenshot'),
     toggleRecording: (message) => call('fmnoise_toggle_recording', message.output),
     pause: (message) => {
       call('fmnoise_set_paused', message.paused);
-      if (message.paused) {
-        toWorklet({ counting: false });  // until the play's next sound
+      paused = message.paused;
+      if (paused) {
+        toWorklet({ counting: false });
+      } else {
+        pace = { from: performance.now(), produced, waited: false, slow: false };
+        beginStretch(false);  // the worklet holds its margin again before it goes on
       }
     },
     reducedMotion: (message) => call('fmnoise_set_reduced_motion', message.reduced),

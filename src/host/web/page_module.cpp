@@ -2,7 +2,6 @@
 // play and what the person does to it, and the live run's state.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -26,8 +25,6 @@ std::optional<host::PageRunResult> run_result;
 std::string run_error;
 std::unique_ptr<host::PagePlay> play;
 std::string play_fragment;  // the link's fragment that the play plays
-// How far the PC may run ahead of what the page's worklet has played, in samples.
-std::uint32_t play_margin = 0;
 // Whether the visitor's browser asks for reduced motion (every flash shown softened).
 bool reduced_motion = false;
 // What the link of the page plays, as fmnoise_link_summary last made it.
@@ -124,11 +121,6 @@ EMSCRIPTEN_KEEPALIVE void fmnoise_place_panel(int width, int height, double pixe
                                     width, height, pixel));
 }
 
-// How far the live play may run ahead of its sound (its device's needs).
-EMSCRIPTEN_KEEPALIVE void fmnoise_set_margin(int samples) {
-  play_margin = static_cast<std::uint32_t>(std::max(samples, 0));
-}
-
 // A link's fragment ("core=mame&speed=2&keys=1s:K"): what is wrong with it, one line, or
 // nothing; and the core it plays on.
 EMSCRIPTEN_KEEPALIVE const char* fmnoise_check_link(const char* fragment) {
@@ -159,7 +151,7 @@ EMSCRIPTEN_KEEPALIVE const char* fmnoise_link_core(const char* fragment) {
 // (it yields to the browser): the exit status, or -1 for a link that is not one.
 EMSCRIPTEN_KEEPALIVE int fmnoise_play(const char* fragment) {
   try {
-    play = std::make_unique<host::PagePlay>(host::LinkPlan(fragment), play_margin, reduced_motion);
+    play = std::make_unique<host::PagePlay>(host::LinkPlan(fragment), reduced_motion);
     play_fragment = fragment;
   } catch (const std::exception&) {
     return -1;

@@ -33,9 +33,12 @@ EM_JS(void, page_panel_placed,
             {x : panel_x, y : panel_y, width : panel_width, height : panel_height}, layout_width,
             layout_height);
       });
-EM_JS(double, page_samples_queued, (), { return Module.page.samplesQueued(); });
-// Waits until the worklet has played its next render quantum, or `ms` at most.
-EM_ASYNC_JS(void, page_wait_played, (double ms), { await Module.page.nextPlayed(ms); });
+// Whether the PC is to wait for the sound now: it is further ahead of what has been heard than
+// `least_ahead` samples and the worklet's margin, or it has kept the worker busy too long.
+EM_JS(int, page_must_wait, (double least_ahead), { return Module.page.mustWait(least_ahead); });
+// Waits until the worklet has played its next render quantum, or as long as the wall clock
+// takes when it stands in for the worklet, or only lets the worker hear the page.
+EM_ASYNC_JS(void, page_wait, (), { await Module.page.wait(); });
 EM_JS(void, page_download, (const char* name, const char* bytes, int size),
       { Module.page.download(UTF8ToString(name), bytes, size); });
 
@@ -46,10 +49,10 @@ constexpr int kPausePollMs = 10;
 // The least the picture takes beside the panel in a desktop's browser, in CSS pixels.
 constexpr int kLeastPictureHeight = 480;
 constexpr inspector::PanelNames kNaming[] = {inspector::PanelNames::None};
-// The least the PC runs ahead of what the worklet has played (the page asks for more where its
-// device takes more at a time): it wakes whenever the worklet has played a render quantum
-// (128 samples, 2.7 ms) and hands the sound on about a millisecond at a time, as the chip
-// delivers it, in a worker of its own, which nothing of the page holds up.
+// The least the PC runs ahead of what has been heard (the worklet asks for more: what its device
+// takes at a time): it wakes whenever the worklet has played a render quantum (128 samples,
+// 2.7 ms) and hands the sound on about a millisecond at a time, as the chip delivers it, in a
+// worker of its own, which nothing of the page holds up.
 constexpr std::uint32_t kLeastAheadMs = 4;
 // The key script of the play, kept in memory.
 const std::filesystem::path kKeysFile = "play.keys";
@@ -95,9 +98,9 @@ void ShowPlaced(const inspector::Arrangement& a) {
                     a.panel.y, a.panel.width, a.panel.height, a.layout.width, a.layout.height);
 }
 
-PagePlay::PagePlay(RunPlan plan, std::uint32_t ahead_samples, bool reduced_motion)
+PagePlay::PagePlay(RunPlan plan, bool reduced_motion)
     : plan_(Recording(std::move(plan))),
-      ahead_samples_(std::max(ahead_samples, plan_.rate * kLeastAheadMs / 1000)),
+      least_ahead_samples_(plan_.rate * kLeastAheadMs / 1000),
       sound_(plan_.rate, Resampling::kLive),
       keyboard_(plan_.stops, plan_.keys),
       session_(plan_, keyboard_, this, [this](const auto& path) { return Open(path); }),
@@ -170,9 +173,8 @@ void PagePlay::FrameStarted(const machine::Frame& frame) {
 // paces the window's.
 void PagePlay::HostAudio(std::span<const std::int16_t> samples) {
   page_play_sound(samples.data(), static_cast<int>(samples.size()));
-  for (double queued = page_samples_queued(); queued > ahead_samples_ && !stopping_;
-       queued = page_samples_queued()) {
-    page_wait_played((queued - ahead_samples_) * 1000 / plan_.rate + 1);
+  while (!stopping_ && page_must_wait(least_ahead_samples_) != 0) {
+    page_wait();
   }
 }
 

@@ -2,8 +2,8 @@
 // frames sent to the page's main thread to draw and its sound straight to the page's audio
 // worklet, which is the master clock as the audio device is the window's. The program runs
 // under Asyncify: whenever it has sound to hand on it yields to the worker's event loop (keys,
-// the worklet's reports) for as long as it is more than its margin ahead of what the worklet
-// has played.
+// the worklet's reports) for as long as it is more than its margin ahead of what has been
+// heard (web/worker.js keeps that clock, and the margin the worklet asks for).
 //
 // Hotkey files (screenshots, audio recordings, VGM captures) are offered as downloads. The
 // play's keys are recorded as a key script, as --record-keys writes them, which a headless run
@@ -42,11 +42,9 @@ void ShowPlaced(const inspector::Arrangement& arrangement);
 
 class PagePlay final : public machine::FrameObserver, public HostAudioSink, public machine::Pacer {
  public:
-  // A play of that plan (its core, speed and keys: a link's run); ahead_samples: how far the PC
-  // may run ahead of what the worklet has played, the most its device takes at a time and a
-  // little more; reduced_motion: the visitor's browser asks for it, and every flash is shown
-  // softened.
-  PagePlay(RunPlan plan, std::uint32_t ahead_samples, bool reduced_motion);
+  // A play of that plan (its core, speed and keys: a link's run); reduced_motion: the visitor's
+  // browser asks for it, and every flash is shown softened.
+  PagePlay(RunPlan plan, bool reduced_motion);
 
   // Runs the program to its end, yielding to the browser; gives the exit status.
   int Run();
@@ -88,7 +86,7 @@ class PagePlay final : public machine::FrameObserver, public HostAudioSink, publ
   MemorySink* keys_sink_ = nullptr;
   std::string recorded_keys_;
   RunPlan plan_;
-  std::uint32_t ahead_samples_;
+  std::uint32_t least_ahead_samples_;
   AudioStream sound_;  // resampled for a device, in short blocks
   PageKeyboard keyboard_;
   Session session_;
