@@ -540,10 +540,21 @@
     return new AudioContext({ ...options, renderSizeHint: wholeQuantum(buffer) });
   };
 
+  // Firefox answers getOutputTimestamp() and outputLatency from its audio driver, and a page that
+  // asks while its device starts may wait for the answer for good: the context is asked them only
+  // once its device has played a second past the worklet's measure of its bursts.
+  const kDeviceAnswersAfterSeconds = 1;
+  const deviceAnswers = () => sound !== null && sound.answersFrom !== undefined &&
+    sound.context.currentTime >= sound.answersFrom;
+
   // The moment in performance.now()'s milliseconds that the context's frame leaves its device,
-  // as the playing context reports it. Where its output timestamp is not of this page's clock
-  // (WebKitGTK's is not), its current time and latencies stand in.
+  // as the playing context reports it (null while it cannot be asked). Where its output
+  // timestamp is not of this page's clock (WebKitGTK's is not), its current time and latencies
+  // stand in.
   const frameHeard = (frame) => {
+    if (!deviceAnswers()) {
+      return null;
+    }
     const { context } = sound;
     const seconds = frame / context.sampleRate;
     const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
@@ -604,6 +615,7 @@
           } else {
             ({ underruns, longestGap, margin } = data);
             if (data.margin > 0) {
+              sound.answersFrom ??= context.currentTime + kDeviceAnswersAfterSeconds;
               sound.measured?.(true);
             }
           }
@@ -1043,13 +1055,16 @@
     // play is paced by its sound (else the wall clock stands in, and the status line says why);
     // margin: the samples the worklet asks the PC to keep ahead of what it has played;
     // outputLatency: the ms from the worklet to the device's output, as the context reports it.
+    // The context is asked neither in its device's first second (frameHeard): keyLatency keeps
+    // its last and outputLatency is 0 until then.
     state: () => ({ ...lastState, underruns, longestGap, keyLatency, sound: soundPlaying, margin,
-      outputLatency: sound === null ? 0 : 1000 * (sound.context.baseLatency + (sound.context.outputLatency || 0)) }),
+      outputLatency: deviceAnswers() ? 1000 * (sound.context.baseLatency + (sound.context.outputLatency || 0)) : 0 }),
 
     // When the live play's sample (counted from the play's start, as a headless run's WAV
     // counts them) left or leaves the device: a promise of the moment in performance.now()'s
     // milliseconds, as the playing context reports it; null for a sample that was never heard
-    // (made while the sound had stopped) or where the page has no sound.
+    // (made while the sound had stopped), where the page has no sound, or asked in its device's
+    // first second.
     heard,
   };
 })();

@@ -5,7 +5,7 @@
 //   FMNOISE_SITE=build-web/site node --test tests/web/access.test.mjs
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, serveSite } from './browser.mjs';
+import { engineLacks, launchBrowser, openPage, serveSite } from './browser.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const kGraphics = 0x13;
@@ -249,12 +249,19 @@ describe('the page for everyone', () => {
     assert.equal((await state(page)).mode, kGraphics);
     assert.equal((await state(page)).keys, '');
     assert.match(await page.$eval('#status', (e) => e.textContent), /while its picture has the focus/);
-    // Back into the picture by Shift+Tab from the first control, and X ends the demonstration.
-    await page.focus('#core');
-    while (await focused() !== 'monitor' && visited.length-- > 0) {
-      await page.keyboard.down('Shift');
+    // Back into the picture by Shift+Tab from the first control (by Tab through the others where
+    // the driver has no Shift+Tab), and X ends the demonstration.
+    await page.evaluate(() => [...document.querySelectorAll('button, select, input')]
+      .find((e) => e.checkVisibility() && !e.disabled).focus());
+    const back = engineLacks('shiftTab') ? [] : ['Shift'];
+    for (let presses = 0; await focused() !== 'monitor' && presses <= visited.length; ++presses) {
+      for (const held of back) {
+        await page.keyboard.down(held);
+      }
       await page.keyboard.press('Tab');
-      await page.keyboard.up('Shift');
+      for (const held of back) {
+        await page.keyboard.up(held);
+      }
     }
     assert.equal(await focused(), 'monitor');
     await page.keyboard.press('X');
@@ -280,7 +287,8 @@ describe('the page for everyone', () => {
     assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide in ${widths[1]}`);
     await page.tap('#keys button[data-key="X"]');
     await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
-    await page.tap('#screen');
+    // A tap on the notes page is its key; a driver's tap that is a mouse's selects instead.
+    await page.tap(engineLacks('touchTaps') ? '#keys button[data-key="Enter"]' : '#screen');
     await page.waitForFunction(() => document.body.dataset.phase === 'ended', { timeout: 3000 });
     assert.equal(await page.$eval('#status', (e) => e.textContent), '');
     const ended = await page.evaluate(() => {

@@ -25,17 +25,40 @@ if (!kEngines.includes(engine)) {
 }
 
 // What a driver cannot do in an engine, by the engine: tests leave that part out there and say
-// so. touchScreen: a viewport that is a touch screen (pointer: coarse); hiddenTab: a tab put
-// behind another, hidden; ctrlClear: Ctrl with the keypad's 5 without NumLock (WebKitGTK makes
-// the driver's an 'Unidentified' key). And what an engine itself lacks: soundBesideMainThread,
+// so. touchScreen: a viewport that is a touch screen (pointer: coarse); touchTaps: taps that
+// are a touch's (WebKit's driver taps with a mouse); hiddenTab: a tab put behind another, hidden;
+// ctrlClear, shiftTab: Ctrl with the keypad's 5 without NumLock, and Shift+Tab (WebKitGTK makes
+// the driver's an 'Unidentified' key); wholeKeyboard: every key of the PC's keyboard with every
+// modifier, by the key's code (WebDriver's classic key values name few of them). And what an engine itself lacks: soundBesideMainThread,
 // messages between a worker and an audio worklet that a busy main thread does not hold up
 // (WebKit's go through it).
 const kLacks = {
   chromium: [],
   firefox: ['touchScreen'],
-  webkit: ['touchScreen', 'hiddenTab', 'ctrlClear', 'soundBesideMainThread'],
+  webkit: ['touchScreen', 'touchTaps', 'hiddenTab', 'ctrlClear', 'shiftTab', 'wholeKeyboard', 'soundBesideMainThread'],
 };
 export const engineLacks = (what, of = engine) => kLacks[of].includes(what);
+
+// The keys a driver has no way to type, by puppeteer's names: WebDriver BiDi's key values have
+// none for PrtSc and Scroll Lock, and its keypad's digits and point are NumLock's (the PC's
+// table has the keypad with NumLock off).
+const kUntypable = {
+  chromium: [],
+  firefox: ['PrintScreen', 'ScrollLock', 'NumpadDecimal',
+    ...Array.from({ length: 10 }, (_, digit) => `Numpad${digit}`)],
+  webkit: [],
+};
+export const driverCannotType = (key, of = engine) => kUntypable[of].includes(key);
+
+// A key by puppeteer's name as the engine's driver must be given it: over WebDriver BiDi the
+// main Enter is WebDriver's Return (puppeteer's Enter is the keypad's), the space bar and the
+// quote key their characters (puppeteer gives the quote key's shifted one).
+const kDriverKeys = {
+  chromium: {},
+  firefox: { Enter: '\uE006', NumpadEnter: '\uE007', Space: ' ', Quote: "'" },
+  webkit: {},
+};
+export const driverKey = (key, of = engine) => kDriverKeys[of][key] ?? key;
 
 const kServerStartMs = 10000;
 const kPollMs = 50;
@@ -275,9 +298,12 @@ export async function openPage(browser, url, viewport = { width: 1024, height: 8
   });
   page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
   page.on('requestfailed', (request) => {
-    // A load cut short by the next (Firefox reports what a reload leaves unfinished) is none.
-    if (!/ABORTED/.test(request.failure()?.errorText ?? '')) {
-      problems.push(`request failed: ${request.url()}`);
+    // A load cut short by the next is none: Firefox reports what a reload leaves unfinished as
+    // NS_BINDING_ABORTED, NS_ERROR_ABORT, or, for the module it was compiling as it came,
+    // NS_BASE_STREAM_CLOSED.
+    const error = request.failure()?.errorText ?? '';
+    if (!/ABORT|NS_BASE_STREAM_CLOSED/.test(error)) {
+      problems.push(`request failed: ${request.url()} (${error})`);
     }
   });
   page.on('request', (request) => {

@@ -1,4 +1,4 @@
-// The inspector's panel in the page, in headless Chromium: beside the picture on a desktop's
+// The inspector's panel in the page, in each engine: beside the picture on a desktop's
 // screen, taking turns with it by a tab on a phone's, its pixels whole device pixels and never
 // less than a CSS pixel each, no sideways scroll, the on-screen keys reaching the program with
 // either shown, and the legend part of the inspector's scroll. Run by make test:
@@ -57,25 +57,32 @@ function panelDrawn(page) {
 
 describe('the inspector in the page', () => {
   let site;
-  let chromium;
+  let browser;
   before(async () => {
     site = await serveSite();
-    chromium = await launchBrowser();
+    browser = await launchBrowser();
   });
   after(async () => {
-    await chromium?.close();
+    await browser?.close();
     site?.stop();
   });
+
+  // A visit of its own, loaded: no panel kept shown from another (the site's settings cleared
+  // before it loads).
+  const firstVisit = async (viewport) => {
+    const opened = await openPage(browser.browser, site.url, viewport);
+    await opened.page.goto(site.url);
+    await opened.page.evaluate(() => localStorage.clear());
+    await opened.page.reload();
+    await opened.page.evaluate(() => window.fmnoise.ready);
+    return opened;
+  };
 
   test('beside the picture on a desktop, by turns on a phone: never over it, at whole device pixels of a CSS pixel or more, no sideways scroll, the keys on screen reaching the program', async () => {
     for (const viewport of kViewports) {
       const label = `${viewport.width}x${viewport.height}`;
-      // A visit of its own: no panel kept shown from another.
-      const context = await chromium.browser.createBrowserContext();
-      const { page, problems } = await openPage(context, site.url, viewport);
+      const { page, problems } = await firstVisit(viewport);
       const press = (selector) => (viewport.hasTouch ? page.tap(selector) : page.click(selector));
-      await page.goto(site.url);
-      await page.evaluate(() => window.fmnoise.ready);
       await press('#start');
       await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5);
       await press('#inspector');
@@ -139,16 +146,12 @@ describe('the inspector in the page', () => {
       assert.deepEqual(keyLines(replay.trace), [...Array(keys).fill('key 4B'), 'key 58'],
         `${label}: ${played}`);
       assert.deepEqual(problems, [], label);
-      await context.close();
+      await page.close();
     }
   });
 
   test('on a phone the legend is part of the inspector\'s scroll, and a tap on a name shows its meaning in sight', async () => {
-    const viewport = kViewports[2];
-    const context = await chromium.browser.createBrowserContext();
-    const { page, problems } = await openPage(context, site.url, viewport);
-    await page.goto(site.url);
-    await page.evaluate(() => window.fmnoise.ready);
+    const { page, problems } = await firstVisit(kViewports[2]);
     await page.tap('#start');
     await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5);
     await page.tap('#inspector');
@@ -176,6 +179,6 @@ describe('the inspector in the page', () => {
     assert.ok(meaning.text.startsWith(`${meaning.name}:`), meaning.text);
     assert.equal(meaning.inSight, true);
     assert.deepEqual(problems, []);
-    await context.close();
+    await page.close();
   });
 });

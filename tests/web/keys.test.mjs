@@ -1,4 +1,4 @@
-// The page's keys in headless Chromium: every chord of the BIOS's tables (tests/pc_keyboard.h,
+// The page's keys in each engine: every chord of the BIOS's tables (tests/pc_keyboard.h,
 // read here) typed into the live play reaches the program with the BIOS's codes, is kept by its
 // whole key word and replays to the play's run; each hotkey's chord, as the buttons' titles
 // name them, does what its button does and never reaches the program. Run by make test:
@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, serveSite } from './browser.mjs';
+import { driverCannotType, driverKey, engine, engineLacks, launchBrowser, openPage, serveSite } from './browser.mjs';
 
 const kBinary = process.env.FMNOISE_BINARY || 'build/src/fmnoise';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -77,7 +77,7 @@ async function typeChord(page, key, held) {
   for (const modifier of held) {
     await page.keyboard.down(modifier);
   }
-  await page.keyboard.press(puppeteerKey(key));
+  await page.keyboard.press(driverKey(puppeteerKey(key)));
   for (const modifier of [...held].reverse()) {
     await page.keyboard.up(modifier);
   }
@@ -124,26 +124,36 @@ function liveRuns(chords) {
 
 describe('the page\'s keys', () => {
   let site;
-  let chromium;
+  let browser;
   let folder;
 
   before(async () => {
     folder = fs.mkdtempSync(path.join(os.tmpdir(), 'fmnoise-keys-test-'));
+    fs.mkdirSync(path.join(folder, 'downloads'));
     site = await serveSite();
-    chromium = await launchBrowser();
+    browser = await launchBrowser({ downloads: path.join(folder, 'downloads') });
   });
   after(async () => {
-    await chromium?.close();
+    await browser?.close();
     site?.stop();
     fs.rmSync(folder, { recursive: true, force: true });
   });
 
-  test('every chord of the BIOS\'s tables reaches the live play with the BIOS\'s codes, by its whole key word, and its keys replay to the same run', async () => {
+  test('every chord of the BIOS\'s tables reaches the live play with the BIOS\'s codes, by its whole key word, and its keys replay to the same run', async (t) => {
+    if (engineLacks('wholeKeyboard')) {
+      t.skip(`${engine}'s driver cannot type every key of the keyboard by its code`);
+      return;
+    }
     const hotkeys = buttonChords().flatMap((button) => button.chords);
     const notOurs = [...hotkeys, ...kBrowsers];
-    const chords = pcChords().filter((c) => !notOurs.some((n) => n.key === c.key && sameHeld(n.held, c.held)));
-    assert.equal(chords.length, 384 - 9);  // Alt+Enter, F11, Ctrl+F5 .. Ctrl+F8; F12, Tab, Shift+Tab
-    const { page, problems } = await openPage(chromium.browser, site.url);
+    const ours = pcChords().filter((c) => !notOurs.some((n) => n.key === c.key && sameHeld(n.held, c.held)));
+    assert.equal(ours.length, 384 - 9);  // Alt+Enter, F11, Ctrl+F5 .. Ctrl+F8; F12, Tab, Shift+Tab
+    const chords = ours.filter((c) => !driverCannotType(puppeteerKey(c.key)));
+    if (chords.length < ours.length) {
+      const left = [...new Set(ours.filter((c) => !chords.includes(c)).map((c) => c.key))];
+      t.diagnostic(`${engine}'s driver cannot type ${left.join(', ')}: ${ours.length - chords.length} chords left out`);
+    }
+    const { page, problems } = await openPage(browser.browser, site.url);
     await page.goto(site.url);
     await page.evaluate(() => window.fmnoise.ready);
     // Each key word by one name, and each name one key word, over every run: a key typed with
@@ -154,7 +164,7 @@ describe('the page\'s keys', () => {
     const note = (map, from, to) => map.set(from, new Set([...(map.get(from) ?? []), to]));
     for (const [r, typed] of liveRuns(chords).entries()) {
       await page.click(r === 0 ? '#start' : '#again');
-      await page.waitForFunction(() => window.fmnoise.state().mode === 0x13, { timeout: 5000 });
+      await page.waitForFunction(() => window.fmnoise.state().mode === 0x13, { timeout: 10000 });
       await sleep(300);
       for (const chord of typed) {
         await typeChord(page, chord.key, chord.held);
@@ -201,14 +211,12 @@ describe('the page\'s keys', () => {
   });
 
   test('each hotkey\'s chord, as its button\'s title names it, does what the button does and never reaches the program', async () => {
-    const { page, problems } = await openPage(chromium.browser, site.url);
-    const downloads = fs.mkdtempSync(path.join(folder, 'downloads-'));
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const { page, problems } = await openPage(browser.browser, site.url);
+    const downloads = path.join(folder, 'downloads');
     await page.goto(site.url);
     await page.evaluate(() => window.fmnoise.ready);
     await page.click('#start');
-    await page.waitForFunction(() => window.fmnoise.state().mode === 0x13, { timeout: 5000 });
+    await page.waitForFunction(() => window.fmnoise.state().mode === 0x13, { timeout: 10000 });
     // What a button's action shows: full screen, the files made, or the button's own words.
     const seen = (id) => (id === 'shot'
       ? Promise.resolve(fs.readdirSync(downloads).filter((name) => name.endsWith('.png')).length)

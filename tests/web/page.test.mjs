@@ -357,7 +357,8 @@ describe(`the web page in ${engine}`, () => {
       const { keys } = await page.evaluate(() => window.fmnoise.state());
       const replay = await page.evaluate((keys) => window.fmnoise.run({ keys, trace: true }), keys);
       assert.deepEqual(keyLines(replay.trace), ['key 4B', 'key 50', 'key 0D', 'key 58'], keys);
-      await page.tap('#screen');
+      // A tap on the notes page is its key; a driver's tap that is a mouse's selects instead.
+      await page.tap(engineLacks('touchTaps') ? '#keys button[data-key="Enter"]' : '#screen');
       await page.waitForFunction(() => document.body.dataset.phase === 'ended', { timeout: 3000 });
       assert.match((await page.evaluate(() => window.fmnoise.state())).keys, /^[^\n]*Enter\s*$/m);
       assert.deepEqual(problems, [], label);
@@ -548,7 +549,8 @@ describe(`the web page in ${engine}`, () => {
     await page.evaluate(() => window.fmnoise.ready);
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
     await page.click('#start');
-    await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5, { timeout: 5000 });
+    // The play begins once the browser's sound has started (a second or two in some).
+    await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5, { timeout: 10000 });
     assert.equal(await page.evaluate(() => window.fmnoise.state().mode), 0x13);
     assert.match(await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()).then((m) => m.display)), /standalone/);
     await page.close();

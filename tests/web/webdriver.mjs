@@ -137,6 +137,30 @@ class WebDriverPage {
       press: (key) => this.#keys([{ type: 'keyDown', value: keyValue(key) },
         { type: 'keyUp', value: keyValue(key) }]),
     };
+    // The mouse at a point of the viewport, in CSS pixels, as puppeteer's page.mouse.
+    let at = { x: 0, y: 0 };
+    const mouse = async (actions) => {
+      await this.#run((session) => session('POST', '/actions', { actions: [{ type: 'pointer',
+        id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] }));
+      await this.#settled();
+    };
+    const moves = (x, y, steps) => Array.from({ length: steps }, (_, i) => ({ type: 'pointerMove',
+      origin: 'viewport', x: Math.round(at.x + ((x - at.x) * (i + 1)) / steps),
+      y: Math.round(at.y + ((y - at.y) * (i + 1)) / steps) }));
+    this.mouse = {
+      move: async (x, y, { steps = 1 } = {}) => {
+        const actions = moves(x, y, steps);
+        at = { x, y };
+        await mouse(actions);
+      },
+      down: () => mouse([{ type: 'pointerDown', button: 0 }]),
+      up: () => mouse([{ type: 'pointerUp', button: 0 }]),
+      click: async (x, y) => {
+        const actions = [...moves(x, y, 1), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
+        at = { x, y };
+        await mouse(actions);
+      },
+    };
   }
 
   // The list that openPage gives as problems.
