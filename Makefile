@@ -86,9 +86,18 @@ WEB_TEST_JOBS ?= $(if $(filter 1 2 3 4 5,$(shell nproc)),1,$(words $(WEB_ENGINES
 WEB_TEST_ENGINES = $(MAKE) --output-sync=target -j $(WEB_TEST_JOBS) $(addprefix web-test-,$(WEB_ENGINES))
 web-test: build web web-test-deps
 	@$(WEB_TEST_ENGINES)
+# WebKitGTK's web process now and then stops at an assertion of its own (the kernel logs an
+# invalid opcode trapped in libwebkit2gtk), whatever the page does: a file that fails in an
+# engine of WEB_TEST_AGAIN runs once more, and fails the tests if it fails again.
+WEB_TEST_AGAIN = webkit
 web-test-%:
-	FMNOISE_ENGINE=$* FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise \
-	  node --test --test-concurrency=1 tests/web/*.test.mjs
+	@export FMNOISE_ENGINE=$* FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise; \
+	for file in tests/web/*.test.mjs; do \
+	  node --test $$file && continue; \
+	  case " $(WEB_TEST_AGAIN) " in *" $* "*) ;; *) exit 1 ;; esac; \
+	  echo "== $$file failed in $*: once more"; \
+	  node --test $$file || exit 1; \
+	done
 
 # The build of make run and make install, with the running packages alone: a first one
 # configures without the tests (whose packages it has not installed); one that has them keeps

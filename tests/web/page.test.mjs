@@ -15,6 +15,7 @@ import { engine, engineLacks, launchBrowser, openPage, serveSite } from './brows
 
 const kBinary = process.env.FMNOISE_BINARY || 'build/src/fmnoise';
 const kWavHeaderBytes = 80;  // wav_writer.h: the samples start here
+const kRate = 48000;  // the live play's sound: a run's host rate unless it is given one
 // The first load's budget: every file of the site, gzipped as a server sends it, on a phone's
 // slow link.
 const kLargestFirstLoadKiB = 400;
@@ -274,10 +275,13 @@ describe(`the web page in ${engine}`, () => {
     // The play begins once the browser's sound has started (a second or two in some).
     await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5, { timeout: 10000 });
     const state = () => page.evaluate(() => window.fmnoise.state());
+    // The PC runs ahead of what has been heard by the worklet's margin, which grows by any gap
+    // (WebKit's, whose sound passes through the main thread): the pace is that of what is heard.
+    const heardSeconds = ({ virtualSeconds, margin }) => virtualSeconds - margin / kRate;
     const first = { state: await state(), at: Date.now() };
     await sleep(3000);
     const second = { state: await state(), at: Date.now() };
-    const rate = (second.state.virtualSeconds - first.state.virtualSeconds) /
+    const rate = (heardSeconds(second.state) - heardSeconds(first.state)) /
                  ((second.at - first.at) / 1000);
     t.diagnostic(`virtual seconds per wall second while playing: ${rate.toFixed(3)}`);
     assert.ok(Math.abs(rate - 1) < 0.1, `virtual time ran at ${rate} x the wall clock`);
@@ -315,7 +319,7 @@ describe(`the web page in ${engine}`, () => {
     await page.click('#again');
     await sleep(1500);
     const again = await state();
-    assert.ok(again.virtualSeconds > 1 && again.virtualSeconds < 2, `${again.virtualSeconds} s`);
+    assert.ok(heardSeconds(again) > 1 && heardSeconds(again) < 2, `${again.virtualSeconds} s, ${again.margin} ahead`);
     assert.equal(again.mode, 0x13);
 
     for (let tries = 0; fs.readdirSync(downloads).length < 3 && tries < 50; ++tries) {
@@ -384,11 +388,10 @@ describe(`the web page in ${engine}`, () => {
     // On the main thread the play would fall silent for the whole stall; a loaded machine may
     // hold up the PC's worker for a moment, never for as long. WebKit carries the messages
     // between the worker and the worklet through the main thread.
-    const rate = 48000;
     if (engineLacks('soundBesideMainThread')) {
       t.diagnostic(`${engine} passes the sound through the page's main thread: the stall is heard`);
     } else {
-      assert.ok(after.longestGap < rate * 0.02, `a gap of ${after.longestGap} samples`);
+      assert.ok(after.longestGap < kRate * 0.02, `a gap of ${after.longestGap} samples`);
     }
 
     // Another tab in front: this one is hidden, and its PC goes on as a music player would.
@@ -407,7 +410,7 @@ describe(`the web page in ${engine}`, () => {
       await other.close();
       await page.bringToFront();
       await page.waitForFunction(() => document.visibilityState === 'visible');
-      assert.ok(later.state.underruns - hidden.state.underruns < rate * 0.1, `${later.state.underruns} samples of silence`);
+      assert.ok(later.state.underruns - hidden.state.underruns < kRate * 0.1, `${later.state.underruns} samples of silence`);
     }
     assert.deepEqual(problems, []);
     await page.close();

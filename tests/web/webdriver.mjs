@@ -12,7 +12,7 @@
 import fs from 'node:fs';
 
 const kDriverStartMs = 10000;
-const kScriptTimeoutMs = 180000;
+const kScriptTimeoutMs = 60000;
 const kPollMs = 50;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
