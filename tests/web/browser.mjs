@@ -35,7 +35,8 @@ if (!kEngines.includes(engine)) {
 const kLacks = {
   chromium: [],
   firefox: ['touchScreen'],
-  webkit: ['touchScreen', 'touchTaps', 'hiddenTab', 'ctrlClear', 'shiftTab', 'wholeKeyboard', 'soundBesideMainThread'],
+  webkit: ['touchScreen', 'touchTaps', 'hiddenTab', 'ctrlClear', 'shiftTab', 'wholeKeyboard',
+    'soundBesideMainThread'],
 };
 export const engineLacks = (what, of = engine) => kLacks[of].includes(what);
 

@@ -67,21 +67,25 @@ describe('the inspector in the page', () => {
     site?.stop();
   });
 
-  // A visit of its own, loaded: no panel kept shown from another (the site's settings cleared
-  // before it loads).
+  // A visit of its own, loaded: no panel kept shown from another. It has a browser context of
+  // its own; WebDriver has none, and there the site's settings are cleared before it loads.
   const firstVisit = async (viewport) => {
-    const opened = await openPage(browser.browser, site.url, viewport);
+    const own = browser.browser.createBrowserContext !== undefined;
+    const context = own ? await browser.browser.createBrowserContext() : browser.browser;
+    const opened = await openPage(context, site.url, viewport);
     await opened.page.goto(site.url);
-    await opened.page.evaluate(() => localStorage.clear());
-    await opened.page.reload();
+    if (!own) {
+      await opened.page.evaluate(() => localStorage.clear());
+      await opened.page.reload();
+    }
     await opened.page.evaluate(() => window.fmnoise.ready);
-    return opened;
+    return { ...opened, close: () => (own ? context.close() : opened.page.close()) };
   };
 
   test('beside the picture on a desktop, by turns on a phone: never over it, at whole device pixels of a CSS pixel or more, no sideways scroll, the keys on screen reaching the program', async () => {
     for (const viewport of kViewports) {
       const label = `${viewport.width}x${viewport.height}`;
-      const { page, problems } = await firstVisit(viewport);
+      const { page, problems, close } = await firstVisit(viewport);
       const press = (selector) => (viewport.hasTouch ? page.tap(selector) : page.click(selector));
       await press('#start');
       await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5);
@@ -146,12 +150,12 @@ describe('the inspector in the page', () => {
       assert.deepEqual(keyLines(replay.trace), [...Array(keys).fill('key 4B'), 'key 58'],
         `${label}: ${played}`);
       assert.deepEqual(problems, [], label);
-      await page.close();
+      await close();
     }
   });
 
   test('on a phone the legend is part of the inspector\'s scroll, and a tap on a name shows its meaning in sight', async () => {
-    const { page, problems } = await firstVisit(kViewports[2]);
+    const { page, problems, close } = await firstVisit(kViewports[2]);
     await page.tap('#start');
     await page.waitForFunction(() => window.fmnoise.state().virtualSeconds > 0.5);
     await page.tap('#inspector');
@@ -179,6 +183,6 @@ describe('the inspector in the page', () => {
     assert.ok(meaning.text.startsWith(`${meaning.name}:`), meaning.text);
     assert.equal(meaning.inSight, true);
     assert.deepEqual(problems, []);
-    await page.close();
+    await close();
   });
 });
