@@ -174,6 +174,7 @@ const std::vector<std::pair<std::string, std::string>>& MakeExamples() {
       {"make run", ""},
       {"make test", ""},
       {"make web", ""},
+      {"make web-test", "web-test-chromium web-test-firefox web-test-webkit"},
       {"make web-serve", "--bind 127.0.0.1"},
       {"make web-serve HOST=0.0.0.0", "--bind 0.0.0.0"},
       {"make build", "cmake --build"},
