@@ -388,6 +388,7 @@ describe('the page for everyone', () => {
     await page.hover('#legend-names button');
     await sleep(200);
     await check('playing');
+    await page.focus('#monitor');  // the keys back to the PC, from the panel's legend
     await page.keyboard.press('X');
     await page.waitForFunction(() => window.fmnoise.state().mode !== 0x13, { timeout: 3000 });
     await page.keyboard.press('Enter');
