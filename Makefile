@@ -87,9 +87,10 @@ WEB_TEST_ENGINES = $(MAKE) --output-sync=target -j $(WEB_TEST_JOBS) $(addprefix 
 web-test: build web web-test-deps
 	@$(WEB_TEST_ENGINES)
 # WebKitGTK's web process now and then stops at an assertion of its own (the kernel logs an
-# invalid opcode trapped in libwebkit2gtk), whatever the page does: a file that fails in an
-# engine of WEB_TEST_AGAIN runs once more, and fails the tests if it fails again.
-WEB_TEST_AGAIN = webkit
+# invalid opcode trapped in libwebkit2gtk), and headless Firefox now and then stops answering
+# its driver, whatever the page does: a file that fails in an engine of WEB_TEST_AGAIN runs once
+# more, and fails the tests if it fails again.
+WEB_TEST_AGAIN = firefox webkit
 web-test-%:
 	@export FMNOISE_ENGINE=$* FMNOISE_SITE=$(WEB_BUILD)/site FMNOISE_BINARY=$(BUILD)/src/fmnoise; \
 	for file in tests/web/*.test.mjs; do \

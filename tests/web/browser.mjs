@@ -228,7 +228,7 @@ const kLaunch = {
         'browser.download.alwaysOpenPanel': false, 'browser.download.panel.shown': true });
     }
     const browser = await puppeteer.launch({ browser: 'firefox', executablePath: findBrowser('firefox'),
-      headless: true, env, extraPrefsFirefox: prefs, protocolTimeout: 300000 });
+      headless: true, env, extraPrefsFirefox: prefs, protocolTimeout: 60000 });
     return { browser, pid: browser.process().pid };
   },
   webkit: async ({ profile, env, downloads, stoppers }) => {
